@@ -1,0 +1,15 @@
+// Shared helpers of the POSIX back-end: path form conversion and error-code mapping.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "base/types.h"
+
+namespace os {
+// Core paths are UTF-16 with '\' separators; the host wants UTF-8 with '/'.
+std::string ToHostPath(std::u16string_view path);
+std::u16string FromHostPath(std::string_view path);
+// errno values map to the Windows codes the core tests (2 file not found, 3 path not found, ...).
+u32 ErrnoToSystemError(int e);
+int SystemErrorToErrno(u32 code);
+}  // namespace os
