@@ -94,11 +94,153 @@ void UpperCaseProgram(A& a) {
   a.Op(VM_RET);
 }
 
+// Bundles of 16 bytes: for template types 10h-1Fh, each slot whose mask bit is set and whose
+// opcode field is 5 has its 20-bit branch target made relative again. Slot i has its opcode
+// nibble at byte 5 + 5i, bit 2 + i, and its target field at byte 2 + 5i, bit 2 + i.
+void Ia64Program(A& a) {
+  int loop = a.NewLabel(), slot = a.NewLabel(), noSlot = a.NewLabel(), next = a.NewLabel();
+  constexpr u32 R7 = 7;  // no stack is used: the program ends by jumping out
+  a.Op(VM_CMP, A::R(R4), A::R(R3));
+  a.Jump(VM_JAE, A::kEnd);
+  a.Op(VM_MOV, A::R(R2), A::R(R4));
+  a.Op(VM_SUB, A::R(R2), A::Imm(21));
+  a.Jump(VM_JBE, A::kEnd);             // n <= 21: no bundle qualifies
+  a.Op(VM_SHR, A::R(R6), A::Imm(4));   // bundle number
+  a.Bind(loop);
+  a.Op(VM_MOVZX, A::R(R0), A::Mem(R1));
+  a.Op(VM_AND, A::R(R0), A::Imm(0x1F));
+  a.Op(VM_SUB, A::R(R0), A::Imm(16));
+  a.Jump(VM_JB, next);
+  // Slot mask for template t: nibble t/2 of 04047064h.
+  a.Op(VM_AND, A::R(R0), A::Imm(14));
+  a.Op(VM_SHL, A::R(R0), A::Imm(1));
+  a.Op(VM_MOV, A::R(R5), A::Imm(0x04047064));
+  a.Op(VM_SHR, A::R(R5), A::R(R0));
+  a.Op(VM_MOV, A::R(R3), A::R(R1));    // byte base of the slot
+  a.Op(VM_MOV, A::R(R4), A::Imm(2));   // bit shift of the slot
+  a.Bind(slot);
+  a.Op(VM_SHR, A::R(R5), A::Imm(1));
+  a.Jump(VM_JAE, noSlot);
+  a.Op(VM_MOV, A::R(R0), A::Mem(R3, 5));
+  a.Op(VM_SHR, A::R(R0), A::R(R4));
+  a.Op(VM_AND, A::R(R0), A::Imm(15));
+  a.Op(VM_CMP, A::R(R0), A::Imm(5));
+  a.Jump(VM_JNZ, noSlot);
+  a.Op(VM_MOV, A::R(R0), A::Mem(R3, 2));
+  a.Op(VM_SHR, A::R(R0), A::R(R4));
+  a.Op(VM_SUB, A::R(R0), A::R(R6));
+  a.Op(VM_AND, A::R(R0), A::Imm(0xFFFFF));
+  a.Op(VM_SHL, A::R(R0), A::R(R4));
+  a.Op(VM_MOV, A::R(R7), A::Imm(0xFFFFF));
+  a.Op(VM_SHL, A::R(R7), A::R(R4));
+  a.Op(VM_NOT, A::R(R7));
+  a.Op(VM_AND, A::Mem(R3, 2), A::R(R7));
+  a.Op(VM_OR, A::Mem(R3, 2), A::R(R0));
+  a.Bind(noSlot);
+  a.Op(VM_ADD, A::R(R3), A::Imm(5));
+  a.Op(VM_INC, A::R(R4));
+  a.Op(VM_CMP, A::R(R4), A::Imm(5));
+  a.Jump(VM_JB, slot);
+  a.Bind(next);
+  a.Op(VM_ADD, A::R(R1), A::Imm(16));
+  a.Op(VM_INC, A::R(R6));
+  a.Op(VM_CMP, A::R(R1), A::R(R2));
+  a.Jump(VM_JB, loop);
+  a.Jump(VM_JMP, A::kEnd);
+}
+
+// Three colour planes, each predicted from its left, upper and upper-left neighbours (the
+// closest of the three to left + upper - upper-left), then green added back to red and blue.
+// R0 = row width in bytes, R1 = position of the first red byte. The stack serves as
+// registers: [R7] scratch, [R7+4] start of the current plane, [R7+8] planes left, [R7+12] n.
+void RgbProgram(A& a) {
+  constexpr u32 R7 = 7;
+  int outer = a.NewLabel(), inner = a.NewLabel(), notA = a.NewLabel(), useUl = a.NewLabel(),
+      havePred = a.NewLabel(), last = a.NewLabel();
+  a.Op(VM_MOV, A::R(R5), A::R(R3));
+  a.Op(VM_SHR, A::R(R5), A::Imm(1));
+  a.Op(VM_CMP, A::R(R4), A::R(R5));
+  a.Jump(VM_JAE, A::kEnd);              // n >= 1E000h
+  a.Op(VM_TEST, A::R(R1), A::R(R1));
+  a.Jump(VM_JS, A::kEnd);               // negative red position
+  a.Op(VM_MOV, A::Mem(R3, kGlobalBlockPosition), A::R(R4));
+  a.Op(VM_PUSH, A::R(R4));
+  a.Op(VM_PUSH, A::Imm(3));
+  a.Op(VM_PUSH, A::R(R4));
+  a.Op(VM_PUSH, A::R(R4));
+  a.Op(VM_ADD, A::R(R4), A::R(R4));     // R4 = 2n, end of the result
+  // R2 = source, R3 = destination n + i, R6 = prev (always a clean byte), R1/R5 scratch.
+  a.Bind(outer);
+  a.Op(VM_MOV, A::R(R3), A::Mem(R7, 4));
+  a.Op(VM_SUB, A::R(R6), A::R(R6));
+  a.Bind(inner);
+  a.Op(VM_MOV, A::R(R5), A::R(R3));
+  a.Op(VM_SUB, A::R(R5), A::R(R0));     // upper-left at R5, upper at R5 + 3
+  a.Jump(VM_JB, havePred);
+  a.Op(VM_CMP, A::R(R5), A::Mem(R7, 12));
+  a.Jump(VM_JB, havePred);              // first row: pred = prev
+  a.Op(VM_MOVZX, A::R(R1), A::Mem(R5, 3));
+  a.Op(VM_MOVZX, A::R(R5), A::Mem(R5));
+  a.Op(VM_SUB, A::R(R1), A::R(R5));     // up - ul
+  a.Op(VM_MOV, A::Mem(R7), A::R(R6));
+  a.Op(VM_SUB, A::Mem(R7), A::R(R5));   // prev - ul
+  a.Op(VM_MOV, A::R(R5), A::R(R1));
+  a.Op(VM_ADD, A::R(R5), A::Mem(R7));   // prev + up - 2 ul
+  auto absolute = [&a](A::Operand x) {
+    int done = a.NewLabel();
+    a.Op(VM_TEST, x, x);
+    a.Jump(VM_JNS, done);
+    a.Op(VM_NEG, x);
+    a.Bind(done);
+  };
+  absolute(A::R(R5));    // pc
+  absolute(A::R(R1));    // pa
+  absolute(A::Mem(R7));  // pb
+  a.Op(VM_CMP, A::R(R1), A::Mem(R7));
+  a.Jump(VM_JA, notA);
+  a.Op(VM_CMP, A::R(R1), A::R(R5));
+  a.Jump(VM_JBE, havePred);
+  a.Bind(notA);
+  a.Op(VM_MOV, A::R(R1), A::R(R3));
+  a.Op(VM_SUB, A::R(R1), A::R(R0));
+  a.Op(VM_CMP, A::Mem(R7), A::R(R5));
+  a.Jump(VM_JA, useUl);
+  a.Op(VM_MOVZX, A::R(R6), A::Mem(R1, 3));
+  a.Jump(VM_JMP, havePred);
+  a.Bind(useUl);
+  a.Op(VM_MOVZX, A::R(R6), A::Mem(R1));
+  a.Bind(havePred);
+  a.OpB(VM_SUB, A::R(R6), A::Mem(R2));
+  a.Op(VM_INC, A::R(R2));
+  a.OpB(VM_MOV, A::Mem(R3), A::R(R6));
+  a.Op(VM_ADD, A::R(R3), A::Imm(3));
+  a.Op(VM_CMP, A::R(R3), A::R(R4));
+  a.Jump(VM_JB, inner);
+  a.Op(VM_INC, A::Mem(R7, 4));
+  a.Op(VM_DEC, A::Mem(R7, 8));
+  a.Jump(VM_JNZ, outer);
+  // Green back into red and blue: R3 = n + R1 as sent, R5 = 2n - 2.
+  a.Op(VM_MOV, A::R(R3), A::Abs(kGlobalArea + 4));
+  a.Op(VM_ADD, A::R(R3), A::Mem(R7, 12));
+  a.Op(VM_SUB, A::R(R4), A::Imm(2));
+  a.Jump(VM_JB, A::kEnd);               // n = 0
+  a.Bind(last);
+  a.Op(VM_CMP, A::R(R3), A::R(R4));
+  a.Jump(VM_JAE, A::kEnd);
+  a.OpB(VM_MOV, A::R(R5), A::Mem(R3, 1));
+  a.OpB(VM_ADD, A::Mem(R3), A::R(R5));
+  a.OpB(VM_ADD, A::Mem(R3, 2), A::R(R5));
+  a.Op(VM_ADD, A::R(R3), A::Imm(3));
+  a.Jump(VM_JMP, last);
+}
+
 bool BuildProgram(u32 kind, A& a) {
   switch (kind) {
     case kFilterX86Call: X86Program(a, false); return true;
     case kFilterX86CallJump: X86Program(a, true); return true;
+    case kFilterIa64Branch: Ia64Program(a); return true;
     case kFilterDelta: DeltaProgram(a); return true;
+    case kFilterRgbImage: RgbProgram(a); return true;
     case kFilterUpperCase: UpperCaseProgram(a); return true;
     default: return false;
   }

@@ -43,6 +43,11 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   FilterRecordBytes rec = EncodeFilterRecord(f);
   EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size()), 0, 0));
   if (state.PendingFilters.size() != 1 || !state.PendingFilters[0]) return {};
+  // Some filters read bytes they have not written yet (a row width that is not a multiple
+  // of 3): give both runs the same memory around the block.
+  std::vector<u8> backdrop(kGlobalArea);
+  for (size_t i = 0; i < backdrop.size(); i++) backdrop[i] = u8(i * 2654435761u >> 13);
+  state.VM.LoadMemory(0, backdrop.data(), u32(backdrop.size()));
   state.VM.LoadMemory(0, data.data(), u32(data.size()));
   FilterResult r = state.RunInvocation(*state.PendingFilters[0], i64(p.position));
   const u8* m = state.VM.Memory() + r.position;
@@ -122,6 +127,9 @@ TEST(StandardFilterCode, InterpretedMatchesNative) {
       {kFilterX86CallJump, {0, 0, 0}},      {kFilterX86CallJump, {0, 0, 0x7FFFFF00}},
       {kFilterDelta, {1, 0, 0}},            {kFilterDelta, {3, 0, 0}},
       {kFilterDelta, {17, 0, 0}},           {kFilterUpperCase, {0, 0, 0}},
+      {kFilterIa64Branch, {0, 0, 0}},       {kFilterIa64Branch, {0, 0, 0x123456}},
+      {kFilterRgbImage, {30, 0, 0}},        {kFilterRgbImage, {300, 1, 0}},
+      {kFilterRgbImage, {31, 2, 0}},        {kFilterRgbImage, {1, 0, 0}},
   };
   const size_t sizes[] = {0, 1, 3, 4, 5, 9, 100, 4096, 65536};
   for (const DiffCase& c : cases) {
@@ -137,7 +145,9 @@ TEST(StandardFilterCode, InterpretedMatchesNative) {
         std::vector<u8> native = RunFilter(c.kind, code, data, c.params, true);
         std::vector<u8> interpreted = RunFilter(c.kind, code, data, c.params, false);
         ASSERT_EQ(native.size(), c.kind == kFilterUpperCase ? native.size() : n);
-        ASSERT_EQ(native, interpreted);
+        ASSERT_EQ(native.size(), interpreted.size());
+        for (size_t i = 0; i < native.size(); i++)
+          ASSERT_EQ(native[i], interpreted[i]) << "at " << i << " params " << c.params.channels << "," << c.params.extra;
       }
     }
   }
