@@ -234,6 +234,150 @@ void RgbProgram(A& a) {
   a.Jump(VM_JMP, last);
 }
 
+// Audio: each channel is predicted from the previous sample and three deltas weighted by K1..K3,
+// which adapt every 32 samples towards the smallest of seven error sums. All channel state
+// lives in a stack frame at R7 (16-byte aligned, groups laid out so one pointer walks them):
+//   group m at 16m (m = 0..2): D(m+1), E(2m+1) for v - D, E(2m+2) for v + D, K(m+1)
+//   +48 prevByte, +52 prevDelta, +56 E0, +60 sample count j,
+//   +72 n, +76 start of the current channel's result (pushed first).
+void AudioProgram(A& a) {
+  constexpr u32 R7 = 7;
+  constexpr u32 kPrevByte = 48, kPrevDelta = 52, kE0 = 56, kJ = 60, kN = 72, kStart = 76;
+  int outer = a.NewLabel(), zero = a.NewLabel(), sample = a.NewLabel(), errors = a.NewLabel(),
+      scan = a.NewLabel(), noAdapt = a.NewLabel(), tryInc = a.NewLabel(),
+      adapted = a.NewLabel();
+  auto absolute = [&a](u32 r) {
+    int done = a.NewLabel();
+    a.Op(VM_TEST, A::R(r), A::R(r));
+    a.Jump(VM_JNS, done);
+    a.Op(VM_NEG, A::R(r));
+    a.Bind(done);
+  };
+  a.Op(VM_MOV, A::Mem(R3, kGlobalBlockPosition), A::R(R4));
+  a.Op(VM_MOV, A::R(R5), A::R(R3));
+  a.Op(VM_SHR, A::R(R5), A::Imm(1));
+  a.Op(VM_CMP, A::R(R4), A::R(R5));
+  a.Jump(VM_JAE, A::kEnd);  // n >= 1E000h
+  a.Op(VM_PUSH, A::R(R4));
+  a.Op(VM_SUB, A::R(R7), A::Imm(kStart));
+  a.Op(VM_MOV, A::Mem(R7, kN), A::R(R4));
+  a.Op(VM_ADD, A::R(R4), A::R(R4));  // R4 = 2n: end of the result
+  // R0 = channels, R2 = source, R3 = destination, R1/R5/R6 scratch.
+  a.Bind(outer);
+  a.Op(VM_MOV, A::R(R6), A::R(R7));
+  a.Op(VM_ADD, A::R(R6), A::Imm(64));
+  a.Bind(zero);
+  a.Op(VM_SUB, A::R(R6), A::Imm(4));
+  a.Op(VM_MOV, A::Mem(R6), A::Imm(0));
+  a.Op(VM_CMP, A::R(R6), A::R(R7));
+  a.Jump(VM_JA, zero);
+  a.Op(VM_MOV, A::R(R3), A::Mem(R7, kStart));
+  a.Bind(sample);
+  // D3 = D2; D2 = prevDelta - D1; D1 = prevDelta.
+  a.Op(VM_MOV, A::R(R1), A::Mem(R7, 16));
+  a.Op(VM_MOV, A::Mem(R7, 32), A::R(R1));
+  a.Op(VM_MOV, A::R(R5), A::Mem(R7, kPrevDelta));
+  a.Op(VM_MOV, A::R(R1), A::R(R5));
+  a.Op(VM_SUB, A::R(R1), A::Mem(R7));
+  a.Op(VM_MOV, A::Mem(R7, 16), A::R(R1));
+  a.Op(VM_MOV, A::Mem(R7), A::R(R5));
+  // pred = (8 prevByte + K1 D1 + K2 D2 + K3 D3) >> 3, low byte.
+  a.Op(VM_MOV, A::R(R1), A::Mem(R7, kPrevByte));
+  a.Op(VM_SHL, A::R(R1), A::Imm(3));
+  for (u32 g = 0; g < 48; g += 16) {
+    a.Op(VM_MOV, A::R(R5), A::Mem(R7, g + 12));
+    a.Op(VM_MUL, A::R(R5), g ? A::Mem(R7, g) : A::Mem(R7));
+    a.Op(VM_ADD, A::R(R1), A::R(R5));
+  }
+  a.Op(VM_SHR, A::R(R1), A::Imm(3));
+  a.Op(VM_MOVZX, A::R(R5), A::Mem(R2));
+  a.Op(VM_INC, A::R(R2));
+  a.Op(VM_SUB, A::R(R1), A::R(R5));
+  a.OpB(VM_MOV, A::Mem(R3), A::R(R1));
+  a.Op(VM_MOV, A::R(R6), A::R(R1));
+  a.Op(VM_SUB, A::R(R6), A::Mem(R7, kPrevByte));
+  a.Op(VM_MOVSX, A::R(R6), A::R(R6));
+  a.Op(VM_MOV, A::Mem(R7, kPrevDelta), A::R(R6));
+  a.Op(VM_MOVZX, A::R(R1), A::R(R1));
+  a.Op(VM_MOV, A::Mem(R7, kPrevByte), A::R(R1));
+  // v = source byte as signed, times 8; the error sums.
+  a.Op(VM_MOVSX, A::R(R5), A::R(R5));
+  a.Op(VM_SHL, A::R(R5), A::Imm(3));
+  a.Op(VM_MOV, A::R(R1), A::R(R5));
+  absolute(R1);
+  a.Op(VM_ADD, A::Mem(R7, kE0), A::R(R1));
+  a.Op(VM_MOV, A::R(R6), A::R(R7));
+  a.Op(VM_ADD, A::R(R6), A::Imm(32));
+  a.Bind(errors);
+  a.Op(VM_MOV, A::R(R1), A::R(R5));
+  a.Op(VM_SUB, A::R(R1), A::Mem(R6));
+  absolute(R1);
+  a.Op(VM_ADD, A::Mem(R6, 4), A::R(R1));
+  a.Op(VM_MOV, A::R(R1), A::R(R5));
+  a.Op(VM_ADD, A::R(R1), A::Mem(R6));
+  absolute(R1);
+  a.Op(VM_ADD, A::Mem(R6, 8), A::R(R1));
+  a.Op(VM_SUB, A::R(R6), A::Imm(16));
+  a.Op(VM_CMP, A::R(R6), A::R(R7));
+  a.Jump(VM_JAE, errors);
+  // Every 32nd sample (the first included): adapt towards the smallest sum, lowest index
+  // winning ties. The scan runs from E6 down to E0, so a later equal sum takes over. R5
+  // ends as the winning sum's address; E0 leaves it at the frame base (no change).
+  a.Op(VM_MOV, A::R(R1), A::Mem(R7, kJ));
+  a.Op(VM_INC, A::Mem(R7, kJ));
+  a.Op(VM_AND, A::R(R1), A::Imm(31));
+  a.Jump(VM_JNZ, noAdapt);
+  a.Op(VM_MOV, A::R(R1), A::Imm(0xFFFFFFFFu));
+  a.Op(VM_MOV, A::R(R6), A::R(R7));
+  a.Op(VM_ADD, A::R(R6), A::Imm(32));
+  a.Bind(scan);
+  for (u32 off : {8u, 4u}) {
+    int later = a.NewLabel();
+    a.Op(VM_CMP, A::Mem(R6, off), A::R(R1));
+    a.Jump(VM_JA, later);
+    a.Op(VM_MOV, A::R(R1), A::Mem(R6, off));
+    a.Op(VM_MOV, A::R(R5), A::R(R6));
+    a.Op(VM_ADD, A::R(R5), A::Imm(off));
+    a.Bind(later);
+    a.Op(VM_MOV, A::Mem(R6, off), A::Imm(0));
+  }
+  a.Op(VM_SUB, A::R(R6), A::Imm(16));
+  a.Op(VM_CMP, A::R(R6), A::R(R7));
+  a.Jump(VM_JAE, scan);
+  {
+    int later = a.NewLabel();
+    a.Op(VM_CMP, A::Mem(R7, kE0), A::R(R1));
+    a.Jump(VM_JA, later);
+    a.Op(VM_MOV, A::R(R5), A::R(R7));
+    a.Bind(later);
+    a.Op(VM_MOV, A::Mem(R7, kE0), A::Imm(0));
+  }
+  a.Op(VM_MOV, A::R(R6), A::R(R5));
+  a.Op(VM_AND, A::R(R6), A::Imm(15));     // 4: weight down, 8: weight up, 0: none
+  a.Op(VM_AND, A::R(R5), A::Imm(0xFFFFFFF0u));
+  a.Op(VM_CMP, A::R(R6), A::Imm(4));
+  a.Jump(VM_JNZ, tryInc);
+  a.Op(VM_CMP, A::Mem(R5, 12), A::Imm(u32(-17)));
+  a.Jump(VM_JZ, adapted);
+  a.Op(VM_DEC, A::Mem(R5, 12));
+  a.Jump(VM_JMP, adapted);
+  a.Bind(tryInc);
+  a.Op(VM_CMP, A::R(R6), A::Imm(8));
+  a.Jump(VM_JNZ, adapted);
+  a.Op(VM_CMP, A::Mem(R5, 12), A::Imm(16));
+  a.Jump(VM_JZ, adapted);
+  a.Op(VM_INC, A::Mem(R5, 12));
+  a.Bind(adapted);
+  a.Bind(noAdapt);
+  a.Op(VM_ADD, A::R(R3), A::R(R0));
+  a.Op(VM_CMP, A::R(R3), A::R(R4));
+  a.Jump(VM_JB, sample);
+  a.Op(VM_INC, A::Mem(R7, kStart));
+  a.Op(VM_CMP, A::R(R2), A::Mem(R7, kN));  // every source byte used: all channels done
+  a.Jump(VM_JB, outer);
+  a.Jump(VM_JMP, A::kEnd);
+}
+
 bool BuildProgram(u32 kind, A& a) {
   switch (kind) {
     case kFilterX86Call: X86Program(a, false); return true;
@@ -241,6 +385,7 @@ bool BuildProgram(u32 kind, A& a) {
     case kFilterIa64Branch: Ia64Program(a); return true;
     case kFilterDelta: DeltaProgram(a); return true;
     case kFilterRgbImage: RgbProgram(a); return true;
+    case kFilterAudio: AudioProgram(a); return true;
     case kFilterUpperCase: UpperCaseProgram(a); return true;
     default: return false;
   }

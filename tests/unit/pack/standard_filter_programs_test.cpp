@@ -43,6 +43,14 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   FilterRecordBytes rec = EncodeFilterRecord(f);
   EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size()), 0, 0));
   if (state.PendingFilters.size() != 1 || !state.PendingFilters[0]) return {};
+  if (native && IdentifyStandardFilter(code.data(), u32(code.size())) != kind) {
+    // A program that does not fit its row: run the native filter in its place.
+    DynArray<VmCommand>& cmds = state.FilterDefinitions[0]->Program.Commands;
+    cmds[0] = VmCommand{};
+    cmds[0].opcode = VM_STDFILTER;
+    cmds[0].op1.data = kind;
+    cmds[1] = VmCommand{};
+  }
   // Some filters read bytes they have not written yet (a row width that is not a multiple
   // of 3): give both runs the same memory around the block.
   std::vector<u8> backdrop(kGlobalArea);
@@ -130,10 +138,13 @@ TEST(StandardFilterCode, InterpretedMatchesNative) {
       {kFilterIa64Branch, {0, 0, 0}},       {kFilterIa64Branch, {0, 0, 0x123456}},
       {kFilterRgbImage, {30, 0, 0}},        {kFilterRgbImage, {300, 1, 0}},
       {kFilterRgbImage, {31, 2, 0}},        {kFilterRgbImage, {1, 0, 0}},
+      {kFilterAudio, {1, 0, 0}},            {kFilterAudio, {2, 0, 0}},
+      {kFilterAudio, {5, 0, 0}},
   };
   const size_t sizes[] = {0, 1, 3, 4, 5, 9, 100, 4096, 65536};
   for (const DiffCase& c : cases) {
     std::vector<u8> code = StandardFilterCode(c.kind);
+    if (code.empty()) code = StandardFilterProgram(c.kind);
     ASSERT_FALSE(code.empty()) << c.kind;
     for (size_t n : sizes) {
       for (int round = 0; round < 3; round++) {
