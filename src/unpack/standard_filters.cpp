@@ -80,7 +80,7 @@ void DeltaFilter(u8* m, u32 n, u32 channels) {
   const u8* src = m;
   for (u32 k = 0; k < active; k++) {
     u8 prev = 0;
-    for (u32 d = n + k; d < 2 * n; d += channels) m[d] = prev = u8(prev - *src++);
+    for (u64 d = n + k; d < 2 * u64(n); d += channels) m[d] = prev = u8(prev - *src++);
   }
 }
 
@@ -124,7 +124,7 @@ void AudioFilter(u8* m, u32 n, u32 channels) {
     i32 prevDelta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
     u32 err[7] = {};
     u32 j = 0;
-    for (u32 i = k; i < n; i += channels, j++) {
+    for (u64 i = k; i < n; i += channels, j++) {
       d3 = d2;
       d2 = prevDelta - d1;
       d1 = prevDelta;
