@@ -1,0 +1,76 @@
+// Standard filters: the native loop against the same filter's byte code interpreted command
+// by command, on the same block. Block: the first 236 KiB of this executable (x86 code and
+// data); for Delta, RgbImage and Audio the same bytes serve as encoded samples.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "pack/standard_filter_programs.h"
+#include "unpack/filter_vm.h"
+#include "unpack/standard_filters.h"
+
+namespace {
+
+constexpr u32 kBlock = 0x3B000;
+
+const std::vector<u8>& Block() {
+  static std::vector<u8> block = [] {
+    std::vector<u8> v(kBlock);
+    FILE* f = std::fopen("/proc/self/exe", "rb");
+    size_t got = f ? std::fread(v.data(), 1, v.size(), f) : 0;
+    if (f) std::fclose(f);
+    for (size_t i = got; i < v.size(); i++) v[i] = u8(i * 2654435761u >> 11);
+    return v;
+  }();
+  return block;
+}
+
+// state.range(0): kind; state.range(1): 1 native, 0 interpreted.
+void BM_Filter(benchmark::State& state) {
+  const u32 kind = u32(state.range(0));
+  const bool native = state.range(1) != 0;
+  std::vector<u8> code = StandardFilterCode(kind);
+  if (code.empty()) code = StandardFilterProgram(kind);
+  // Filters that write their result behind the block take at most half the memory.
+  u32 n = (kind == kFilterX86Call || kind == kFilterX86CallJump || kind == kFilterIa64Branch)
+              ? kBlock : kBlock / 2 - 16;
+  static FilterVM vm;
+  vm.Init();
+  vm.RecogniseStandardFilters = native;
+  FilterProgram program;
+  vm.CompileFilterProgram(code.data(), u32(code.size()), program);
+  if (native && (program.Commands.empty() || program.Commands[0].opcode != VM_STDFILTER)) {
+    state.SkipWithError("byte code not recognised");
+    return;
+  }
+  FilterRegisters regs = StandardFilterRegisters(kind, n, kind == kFilterRgbImage ? 3 * 640 : 2, 0);
+  for (auto _ : state) {
+    vm.LoadMemory(0, Block().data(), n);
+    std::memset(program.InitialRegisters, 0, sizeof(program.InitialRegisters));
+    for (u32 i = 0; i < 7; i++)
+      if (regs.mask & (1u << i)) program.InitialRegisters[i] = regs.value[i];
+    if (!(regs.mask & 8)) program.InitialRegisters[3] = kGlobalArea;
+    program.InitialRegisters[4] = n;
+    program.GlobalData.resize(kFixedGlobalSize);
+    std::memset(program.GlobalData.data(), 0, kFixedGlobalSize);
+    for (u32 i = 0; i < 7; i++) StoreLe32(program.GlobalData.data() + 4 * i, program.InitialRegisters[i]);
+    StoreLe32(program.GlobalData.data() + kGlobalBlockLength, n);
+    vm.RunFilterProgram(program);
+    benchmark::DoNotOptimize(program.FilteredSize);
+  }
+  state.SetBytesProcessed(i64(state.iterations()) * n);
+  state.SetLabel(native ? "native" : "interpreted");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Filter)
+    ->ArgsProduct({{kFilterX86Call, kFilterX86CallJump, kFilterIa64Branch, kFilterDelta,
+                    kFilterRgbImage, kFilterAudio, kFilterUpperCase},
+                   {1, 0}})
+    ->ArgNames({"kind", "native"});
+
+BENCHMARK_MAIN();
