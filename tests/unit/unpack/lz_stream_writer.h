@@ -237,6 +237,13 @@ class StreamWriter {
     lastLength = length;
     Copy(length, distance);
   }
+  // While low-distance symbol 16 repeats, distances of slots above 9 must end in the repeated
+  // low bits (those slot bases are multiples of 16): moves `distance` down to such a value.
+  u32 FitLowRepeat(u32 distance) const {
+    if (lowRepeat == 0 || distance <= 32) return distance;
+    u32 d = distance - ((distance - 1) & 15) + lastLow;
+    return d > distance ? d - 16 : d;
+  }
   // Short match (symbols 263-270), length 2, distance 1..256.
   void ShortMatch(u32 distance) {
     u32 d = distance - 1;

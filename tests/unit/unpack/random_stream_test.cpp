@@ -73,11 +73,7 @@ void RandomOp(std::mt19937& rng, StreamWriter& w) {
       case 1: d = 1 + rng() % std::min(maxDistance, 5000u); break;
       default: d = 1 + rng() % maxDistance; break;
     }
-    if (w.lowRepeat > 0 && d > 32) {
-      // Distance slots above 9 (bases are multiples of 16) must use the repeated low bits.
-      d = d - ((d - 1) & 15) + w.lastLow;
-      if (d > maxDistance) d -= 16;
-    }
+    d = w.FitLowRepeat(d);
     u32 bonus = (d >= 0x2000) + (d >= 0x40000);
     u32 length = 3 + bonus + rng() % (256 - 3 + 1);
     if (rng() % 4 == 0) length = 3 + bonus;
