@@ -38,7 +38,7 @@ void BM_Filter(benchmark::State& state) {
   u32 n = (kind == kFilterX86Call || kind == kFilterX86CallJump || kind == kFilterIa64Branch)
               ? kBlock : kBlock / 2 - 16;
   static FilterVM vm;
-  vm.Init();
+  vm.EnsureMemory();
   vm.RecogniseStandardFilters = native;
   FilterProgram program;
   vm.CompileFilterProgram(code.data(), u32(code.size()), program);

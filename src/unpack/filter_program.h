@@ -38,7 +38,7 @@ struct FilterProgram {
   DynArray<u8> GlobalData;
   DynArray<u8> StaticData;
   u32 InitialRegisters[7] = {};
-  u32 FilteredData = 0;  // position of the result block in filter memory
+  const u8* FilteredData = nullptr;  // the result block, in filter memory, after a run
   u32 FilteredSize = 0;
 };
 
@@ -54,3 +54,9 @@ struct FilterRecord {
 };
 using FilterDefinition = FilterRecord;
 using FilterInvocation = FilterRecord;
+
+// The block that a run leaves in filter memory, written out as is.
+struct FilterResult {
+  const u8* Data;
+  u32 Size;
+};

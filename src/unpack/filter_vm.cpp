@@ -28,7 +28,7 @@ constexpr u8 kOpcodeTraits[kVmOpcodesInByteCode] = {
     kOps2 | kByte, kOps2 | kByte, kOps2 | kByte, kOps2 | kByte, 0,               // MUL..NOP
 };
 
-void DecodeOperand(FilterCodeReader& in, bool byteMode, VmOperand& op) {
+void DecodeOperand(BitReader& in, bool byteMode, VmOperand& op) {
   u32 v = in.Peek16();
   if (v & 0x8000) {
     op.kind = OperandKind::Register;
@@ -81,25 +81,33 @@ inline u32 FlagsOf(u32 r) { return r == 0 ? VM_FZ : (r & VM_FS); }
 
 }  // namespace
 
-FilterVM::~FilterVM() { std::free(mem_); }
+FilterVM::~FilterVM() { std::free(Memory); }
 
-void FilterVM::Init() {
-  if (mem_) return;
-  mem_ = static_cast<u8*>(std::malloc(kVmMemorySize + kVmGuardBytes));
-  if (!mem_) reportMemoryError();
-  // Only the guard bytes are defined up front; the rest is whatever runs leave behind.
-  std::memset(mem_ + kVmMemorySize, 0, kVmGuardBytes);
+void FilterVM::EnsureMemory() {
+  if (Memory != nullptr) return;
+  Memory = static_cast<u8*>(std::malloc(kMemorySize + kGuardSize));
+  if (Memory == nullptr) reportMemoryError();
+  // The format leaves the contents undefined; defined bytes keep runs reproducible.
+  std::memset(Memory, 0, kMemorySize + kGuardSize);
 }
 
 void FilterVM::LoadMemory(u32 address, const u8* bytes, u32 size) {
-  if (address >= kVmMemorySize || bytes == mem_ + address) return;
-  u32 n = size < kVmMemorySize - address ? size : kVmMemorySize - address;
-  std::memmove(mem_ + address, bytes, n);
+  if (address >= kMemorySize || Memory == nullptr || bytes == Memory + address) return;
+  if (size > kMemorySize - address) size = kMemorySize - address;
+  std::memmove(Memory + address, bytes, size);
+}
+
+void LoadFilterBytes(BitReader& reader, const u8* data, size_t size) {
+  size_t n = size < size_t(BitReader::kDataSize) ? size : size_t(BitReader::kDataSize);
+  if (n) std::memcpy(reader.Buffer, data, n);
+  std::memset(reader.Buffer + n, 0, size_t(BitReader::kDataSize + reader.GuardSize) - n);
+  reader.Reset();
 }
 
 void FilterVM::CompileFilterProgram(const u8* code, u32 size, FilterProgram& program) {
-  if (size > u32(FilterCodeReader::kDataSize)) size = FilterCodeReader::kDataSize;
-  code_.Load(code, size);
+  if (size > u32(BitReader::kDataSize)) size = BitReader::kDataSize;
+  BitReader& in = CodeReader;
+  LoadFilterBytes(in, code, size);
   DynArray<VmCommand>& cmds = program.Commands;
   cmds.clear();
   program.CommandCount = 0;
@@ -107,7 +115,7 @@ void FilterVM::CompileFilterProgram(const u8* code, u32 size, FilterProgram& pro
 
   u8 check = 0;
   for (u32 i = 1; i < size; i++) check ^= code[i];
-  code_.Skip(8);
+  in.Skip(8);
 
   if (size > 0 && check == code[0]) {
     u32 parseEnd = size;
@@ -119,32 +127,32 @@ void FilterVM::CompileFilterProgram(const u8* code, u32 size, FilterProgram& pro
       cmds.push_back(c);
       parseEnd = 0;  // nothing else of this code is used
     }
-    if (code_.BytePos < i32(parseEnd) && (code_.Peek16() & 0x8000)) {
-      code_.Skip(1);
-      u32 n = ReadFilterNumber(code_) + 1;
-      for (u32 i = 0; i < n && code_.BytePos < i32(parseEnd); i++)
-        program.StaticData.push_back(code_.ReadByte());
-    } else if (code_.BytePos < i32(parseEnd)) {
-      code_.Skip(1);
+    if (in.BytePos < i32(parseEnd) && (in.Peek16() & 0x8000)) {
+      in.Skip(1);
+      u32 n = ReadFilterNumber(in) + 1;
+      for (u32 i = 0; i < n && in.BytePos < i32(parseEnd); i++)
+        program.StaticData.push_back(u8(in.ReadBits(8)));
+    } else if (in.BytePos < i32(parseEnd)) {
+      in.Skip(1);
     }
-    while (code_.BytePos < i32(parseEnd)) {
+    while (in.BytePos < i32(parseEnd)) {
       VmCommand c;
-      u32 v = code_.Peek16();
+      u32 v = in.Peek16();
       if ((v & 0x8000) == 0) {
         c.opcode = v >> 12;
-        code_.Skip(4);
+        in.Skip(4);
       } else {
         c.opcode = (v >> 10) - 24;
-        code_.Skip(6);
+        in.Skip(6);
       }
       u8 traits = kOpcodeTraits[c.opcode];
       if (traits & kByte) {
-        c.byteMode = (code_.Peek16() >> 15) != 0;
-        code_.Skip(1);
+        c.byteMode = (in.Peek16() >> 15) != 0;
+        in.Skip(1);
       }
       u32 operands = traits & 3;
-      if (operands >= 1) DecodeOperand(code_, c.byteMode, c.op1);
-      if (operands == 2) DecodeOperand(code_, c.byteMode, c.op2);
+      if (operands >= 1) DecodeOperand(in, c.byteMode, c.op1);
+      if (operands == 2) DecodeOperand(in, c.byteMode, c.op2);
       if (operands == 1 && (traits & kJump) && c.op1.kind == OperandKind::Immediate)
         c.op1.data = JumpTarget(i32(c.op1.data), u32(cmds.size()));
       cmds.push_back(c);
@@ -166,7 +174,7 @@ void FilterVM::CompileFilterProgram(const u8* code, u32 size, FilterProgram& pro
 }
 
 bool FilterVM::Interpret(VmCommand* commands, i32 count) {
-  u8* const mem = mem_;
+  u8* const mem = Memory;
   i32 steps = kVmStepLimit;
   const u32 end = u32(count);
   u32 ip = 0;
@@ -185,10 +193,10 @@ bool FilterVM::Interpret(VmCommand* commands, i32 count) {
     {
       VmCommand& c = commands[ip];
       u8* a = c.op1.kind == OperandKind::Memory
-                  ? mem + ((*c.op1.cell + c.op1.base) & kVmMemoryMask)
+                  ? mem + ((*c.op1.cell + c.op1.base) & kMemoryMask)
                   : reinterpret_cast<u8*>(c.op1.cell);
       u8* b = c.op2.kind == OperandKind::Memory
-                  ? mem + ((*c.op2.cell + c.op2.base) & kVmMemoryMask)
+                  ? mem + ((*c.op2.cell + c.op2.base) & kMemoryMask)
                   : reinterpret_cast<u8*>(c.op2.cell);
       const bool bm = c.byteMode;
       auto get = [bm](const u8* p) -> u32 { return bm ? u32(*p) : Get32(p); };
@@ -263,19 +271,19 @@ bool FilterVM::Interpret(VmCommand* commands, i32 count) {
         case VM_JAE: if (!(Flags & VM_FC)) VM_JUMP(Get32(a)); break;
         case VM_PUSH:
           sp -= 4;
-          Set32(mem + (sp & kVmMemoryMask), Get32(a));
+          Set32(mem + (sp & kMemoryMask), Get32(a));
           break;
         case VM_POP:
-          Set32(a, Get32(mem + (sp & kVmMemoryMask)));
+          Set32(a, Get32(mem + (sp & kMemoryMask)));
           sp += 4;
           break;
         case VM_CALL:
           sp -= 4;
-          Set32(mem + (sp & kVmMemoryMask), ip + 1);
+          Set32(mem + (sp & kMemoryMask), ip + 1);
           VM_JUMP(Get32(a));
         case VM_RET: {
-          if (sp >= kVmMemorySize) return true;
-          u32 target = Get32(mem + (sp & kVmMemoryMask));
+          if (sp >= kMemorySize) return true;
+          u32 target = Get32(mem + (sp & kMemoryMask));
           sp += 4;
           VM_JUMP(target);
         }
@@ -309,22 +317,22 @@ bool FilterVM::Interpret(VmCommand* commands, i32 count) {
         }
         case VM_PUSHA: {
           u32 s = sp;
-          for (u32 i = 0; i < 8; i++) Set32(mem + ((s - 4 * (i + 1)) & kVmMemoryMask), R[i]);
+          for (u32 i = 0; i < 8; i++) Set32(mem + ((s - 4 * (i + 1)) & kMemoryMask), R[i]);
           sp = s - 32;
           break;
         }
         case VM_POPA: {
           u32 s = sp, saved[8];
-          for (u32 i = 0; i < 8; i++) saved[7 - i] = Get32(mem + ((s + 4 * i) & kVmMemoryMask));
+          for (u32 i = 0; i < 8; i++) saved[7 - i] = Get32(mem + ((s + 4 * i) & kMemoryMask));
           std::memcpy(R, saved, sizeof(R));
           break;
         }
         case VM_PUSHF:
           sp -= 4;
-          Set32(mem + (sp & kVmMemoryMask), Flags);
+          Set32(mem + (sp & kMemoryMask), Flags);
           break;
         case VM_POPF:
-          Flags = Get32(mem + (sp & kVmMemoryMask));
+          Flags = Get32(mem + (sp & kMemoryMask));
           sp += 4;
           break;
         case VM_MOVZX: Set32(a, *b); break;
@@ -372,11 +380,11 @@ void FilterVM::RunFilterProgram(FilterProgram& program) {
   std::memcpy(R, program.InitialRegisters, sizeof(program.InitialRegisters));
   u32 g = u32(program.GlobalData.size());
   if (g > kGlobalAreaSize) g = kGlobalAreaSize;
-  if (g) std::memcpy(mem_ + kGlobalArea, program.GlobalData.data(), g);
+  if (g) std::memcpy(Memory + kGlobalArea, program.GlobalData.data(), g);
   u32 s = u32(program.StaticData.size());
   if (s > kGlobalAreaSize - g) s = kGlobalAreaSize - g;
-  if (s) std::memcpy(mem_ + kGlobalArea + g, program.StaticData.data(), s);
-  R[7] = kVmMemorySize;
+  if (s) std::memcpy(Memory + kGlobalArea + g, program.StaticData.data(), s);
+  R[7] = kMemorySize;
   Flags = 0;
 
   DynArray<VmCommand>& cmds = program.SharedCommands ? *program.SharedCommands : program.Commands;
@@ -390,14 +398,14 @@ void FilterVM::RunFilterProgram(FilterProgram& program) {
     }
   }
 
-  u32 p = LoadLe32(mem_ + kGlobalArea + kGlobalBlockPosition) & kVmMemoryMask;
-  u32 n = LoadLe32(mem_ + kGlobalArea + kGlobalBlockLength) & kVmMemoryMask;
-  if (p + n >= kVmMemorySize) p = n = 0;
-  program.FilteredData = p;
+  u32 p = LoadLe32(Memory + kGlobalArea + kGlobalBlockPosition) & kMemoryMask;
+  u32 n = LoadLe32(Memory + kGlobalArea + kGlobalBlockLength) & kMemoryMask;
+  if (p + n >= kMemorySize) p = n = 0;
+  program.FilteredData = Memory + p;
   program.FilteredSize = n;
 
   program.GlobalData.clear();
-  u32 k = LoadLe32(mem_ + kGlobalArea + kGlobalKeepSize);
+  u32 k = LoadLe32(Memory + kGlobalArea + kGlobalKeepSize);
   if (k > kMaxKeptGlobalData) k = kMaxKeptGlobalData;
-  if (k > 0) program.GlobalData.append(mem_ + kGlobalArea, kFixedGlobalSize + k);
+  if (k > 0) program.GlobalData.append(Memory + kGlobalArea, kFixedGlobalSize + k);
 }

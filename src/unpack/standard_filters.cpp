@@ -179,7 +179,7 @@ void UpperCaseFilter(u8* m, u32 n) {
 }  // namespace
 
 void RunStandardFilter(FilterVM& vm, u32 kind) {
-  u8* m = vm.Memory();
+  u8* m = vm.Memory;
   const u32 n = vm.R[4];
   switch (kind) {
     case kFilterX86Call: X86Filter(m, n, vm.R[6], false); break;

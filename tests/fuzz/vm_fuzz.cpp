@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "unpack/filter_state.h"
+#include "unpack/unpacker.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class NullChannel : public UnpackChannel {
 void RunProgram(const u8* data, size_t size) {
   static FilterVM* vm = [] {
     auto* v = new FilterVM;
-    v->Init();
+    v->EnsureMemory();
     return v;
   }();
   if (size < 8) return;
@@ -37,27 +37,29 @@ void RunProgram(const u8* data, size_t size) {
   program.GlobalData.resize(kFixedGlobalSize);
   StoreLe32(program.GlobalData.data() + kGlobalBlockLength, program.InitialRegisters[4]);
   vm->RunFilterProgram(program);
-  if (program.FilteredData + program.FilteredSize > kVmMemorySize) __builtin_trap();
+  if (size_t(program.FilteredData - vm->Memory) + program.FilteredSize > FilterVM::kMemorySize)
+    __builtin_trap();
 }
 
 void RunRecords(const u8* data, size_t size) {
-  static std::vector<u8>* window = new std::vector<u8>(kWindowSize);
-  auto state = std::make_unique<FilterState>();
-  NullChannel channel;
-  WindowOutput out;
-  out.Window = window->data();
-  out.Channel = &channel;
-  out.OutputLimit = 1 << 24;
+  static NullChannel* channel = new NullChannel;
+  static Unpacker* unpacker = [] {
+    auto* u = new Unpacker(*channel);
+    u->AttachWindow();
+    return u;
+  }();
+  unpacker->ResetDecoder(false);
+  unpacker->OutputLimit = 1 << 24;
   size_t pos = 0;
   while (pos + 3 <= size) {
     u8 flags = data[pos];
     u32 length = 1 + LoadLe16(data + pos + 1) % 512;
     pos += 3;
     if (length > size - pos) length = u32(size - pos);
-    bool ok = state->DefineFilter(flags, data + pos, length, out.WindowPos, out.FlushedPos);
+    bool ok = unpacker->DefineFilter(flags, data + pos, length);
     pos += length;
-    out.WindowPos = (out.WindowPos + 1 + (flags * 977u)) & kWindowMask;
-    state->FlushWindow(out);
+    unpacker->WindowPos = (unpacker->WindowPos + 1 + (flags * 977u)) & Unpacker::kWindowMask;
+    unpacker->FlushWindow();
     if (!ok) break;
   }
 }

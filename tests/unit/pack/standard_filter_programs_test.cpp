@@ -8,7 +8,8 @@
 
 #include "pack/filter_record.h"
 #include "pack/standard_filter_programs.h"
-#include "unpack/filter_state.h"
+#include "support/memory_channel.h"
+#include "unpack/unpacker.h"
 #include "unpack/standard_filters.h"
 
 namespace {
@@ -31,8 +32,9 @@ struct Params {
 // Defines the filter through a real record, loads `data` as the block and runs it.
 std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vector<u8>& data,
                           const Params& p, bool native) {
-  FilterState state;
-  state.VM.RecogniseStandardFilters = native;
+  MemoryChannel channel(std::vector<u8>{});
+  Unpacker state(channel);
+  state.Vm.RecogniseStandardFilters = native;
   FilterRecordFields f;
   f.number = 0;
   f.length = u32(data.size());
@@ -41,7 +43,7 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   std::memcpy(f.registers, regs.value, sizeof(f.registers));
   f.code = code;
   FilterRecordBytes rec = EncodeFilterRecord(f);
-  EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size()), 0, 0));
+  EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size())));
   if (state.PendingFilters.size() != 1 || !state.PendingFilters[0]) return {};
   if (native && IdentifyStandardFilter(code.data(), u32(code.size())) != kind) {
     // A program that does not fit its row: run the native filter in its place.
@@ -55,11 +57,11 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   // of 3): give both runs the same memory around the block.
   std::vector<u8> backdrop(kGlobalArea);
   for (size_t i = 0; i < backdrop.size(); i++) backdrop[i] = u8(i * 2654435761u >> 13);
-  state.VM.LoadMemory(0, backdrop.data(), u32(backdrop.size()));
-  state.VM.LoadMemory(0, data.data(), u32(data.size()));
-  FilterResult r = state.RunInvocation(*state.PendingFilters[0], i64(p.position));
-  const u8* m = state.VM.Memory() + r.position;
-  return std::vector<u8>(m, m + r.size);
+  state.Vm.LoadMemory(0, backdrop.data(), u32(backdrop.size()));
+  state.Vm.LoadMemory(0, data.data(), u32(data.size()));
+  state.OutputCount = i64(p.position);
+  FilterResult r = state.RunInvocation(*state.PendingFilters[0]);
+  return std::vector<u8>(r.Data, r.Data + r.Size);
 }
 
 std::vector<u8> RandomBytes(std::mt19937& rng, size_t n) {

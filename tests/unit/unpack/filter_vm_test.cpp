@@ -14,8 +14,8 @@ namespace {
 
 struct Vm {
   Vm() {
-    vm->Init();
-    std::memset(vm->Memory(), 0, kVmMemorySize);
+    vm->EnsureMemory();
+    std::memset(vm->Memory, 0, FilterVM::kMemorySize);
   }
   // Compiles `code` and runs it with a 64-byte global block that says "block of `length`
   // bytes at 0".
@@ -37,7 +37,7 @@ struct Vm {
 TEST(FilterVm, CheckByteAndReturnKeepsThePresetBlock) {
   Vm t;
   FilterProgram& p = t.Run(TestCode().Op(VM_RET).Build(), 1234);
-  EXPECT_EQ(p.FilteredData, 0u);
+  EXPECT_EQ(p.FilteredData, t.vm->Memory);
   EXPECT_EQ(p.FilteredSize, 1234u);
   EXPECT_TRUE(p.GlobalData.empty());
 }
@@ -131,7 +131,7 @@ TEST(FilterVm, PushaThenPopaRestoresAllRegisters) {
   code.Op(VM_POPA).Op(VM_RET);
   t.Run(code.Build());
   for (u32 r = 0; r < 7; r++) EXPECT_EQ(t.vm->R[r], 0x1000 + r);
-  EXPECT_EQ(t.vm->R[7], kVmMemorySize);
+  EXPECT_EQ(t.vm->R[7], FilterVM::kMemorySize);
 }
 
 TEST(FilterVm, CallAndReturn) {
@@ -143,7 +143,7 @@ TEST(FilterVm, CallAndReturn) {
             .Build());
   EXPECT_EQ(t.vm->R[0], 9u);
   EXPECT_EQ(t.vm->R[1], 5u);
-  EXPECT_EQ(t.vm->R[7], kVmMemorySize);
+  EXPECT_EQ(t.vm->R[7], FilterVM::kMemorySize);
 }
 
 TEST(FilterVm, StoreIntoImmediateChangesTheSharedCommand) {
@@ -182,7 +182,7 @@ TEST(FilterVm, ReturnWithEmptyStackEndsNormally) {
   Vm t;
   std::vector<u8> code = TestCode().Op(VM_RET).Build();
   t.vm->CompileFilterProgram(code.data(), u32(code.size()), t.program);
-  t.vm->R[7] = kVmMemorySize;
+  t.vm->R[7] = FilterVM::kMemorySize;
   EXPECT_TRUE(t.vm->Interpret(t.program.Commands.data(), t.program.CommandCount));
 }
 
@@ -197,8 +197,8 @@ TEST(FilterVm, WildAddressesAreMasked) {
             .Op(VM_MOV, 1).Abs(0xFFFFFFFF).Imm8(0x55)
             .Op(VM_RET)
             .Build());
-  EXPECT_EQ(LoadLe32(t.vm->Memory() + 3), 0xAABBCCDDu);
-  EXPECT_EQ(t.vm->Memory()[0x3FFFF], 0x55);
+  EXPECT_EQ(LoadLe32(t.vm->Memory + 3), 0xAABBCCDDu);
+  EXPECT_EQ(t.vm->Memory[0x3FFFF], 0x55);
 }
 
 TEST(FilterVm, ResultBlockOutsideMemoryIsEmpty) {
@@ -208,7 +208,7 @@ TEST(FilterVm, ResultBlockOutsideMemoryIsEmpty) {
                                .Op(VM_MOV, 0).Abs(kGlobalArea + kGlobalBlockLength).Imm(0x10000)
                                .Op(VM_RET)
                                .Build());
-  EXPECT_EQ(p.FilteredData, 0u);
+  EXPECT_EQ(p.FilteredData, t.vm->Memory);
   EXPECT_EQ(p.FilteredSize, 0u);
 }
 
@@ -233,7 +233,7 @@ TEST(FilterVm, StaticDataFollowsTheGlobalData) {
   for (size_t i = 1; i < code.size(); i++) code[0] ^= code[i];
   t.Run(code);
   ASSERT_EQ(t.program.StaticData.size(), 3u);
-  EXPECT_EQ(std::memcmp(t.vm->Memory() + kGlobalArea + kFixedGlobalSize, "xyz", 3), 0);
+  EXPECT_EQ(std::memcmp(t.vm->Memory + kGlobalArea + kFixedGlobalSize, "xyz", 3), 0);
 }
 
 TEST(FilterVm, RandomByteCodeStaysInBounds) {
@@ -245,7 +245,8 @@ TEST(FilterVm, RandomByteCodeStaysInBounds) {
     code[0] = 0;
     for (size_t i = 1; i < code.size(); i++) code[0] ^= code[i];
     t.Run(code, rng() % 0x40000);
-    ASSERT_LE(t.program.FilteredData + t.program.FilteredSize, kVmMemorySize);
+    ASSERT_LE(size_t(t.program.FilteredData - t.vm->Memory) + t.program.FilteredSize,
+              FilterVM::kMemorySize);
   }
 }
 

@@ -14,14 +14,14 @@ namespace {
 
 struct Native {
   Native() {
-    vm->Init();
-    std::memset(vm->Memory(), 0, kVmMemorySize);
+    vm->EnsureMemory();
+    std::memset(vm->Memory, 0, FilterVM::kMemorySize);
   }
   // Runs `kind` on `block` with R0/R1/R6 as given; returns the result block as the global
   // data describes it (preset: position 0, size = block length).
   std::vector<u8> Run(u32 kind, const std::vector<u8>& block, u32 r0 = 0, u32 r1 = 0,
                       u32 r6 = 0) {
-    u8* m = vm->Memory();
+    u8* m = vm->Memory;
     std::memcpy(m, block.data(), block.size());
     StoreLe32(m + kGlobalArea + kGlobalBlockLength, u32(block.size()));
     StoreLe32(m + kGlobalArea + kGlobalBlockPosition, 0);
@@ -102,7 +102,7 @@ TEST(StandardFilters, AudioSingleChannelFirstSamples) {
 
 TEST(StandardFilters, OutOfRangeSizesChangeNothing) {
   Native t;
-  u8* m = t.vm->Memory();
+  u8* m = t.vm->Memory;
   std::memset(m, 0xE8, 0x40);
   for (u32 kind : {kFilterX86Call, kFilterIa64Branch}) {
     t.vm->R[4] = kGlobalArea;

@@ -1,20 +1,24 @@
-// Filter byte reader and the variable-length number format.
-#include "unpack/filter_code_reader.h"
+// The bit reader's buffer and the filter-number format.
+#include "unpack/bit_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 
-void FilterCodeReader::Load(const u8* data, size_t size) {
-  size_t n = size < size_t(kDataSize) ? size : size_t(kDataSize);
-  if (n) std::memcpy(buffer_, data, n);
-  std::memset(buffer_ + n, 0, sizeof(buffer_) - n);
-  BytePos = 0;
-  BitPos = 0;
+#include "base/error_state.h"
+
+BitReader::BitReader(i32 guardSize) : GuardSize(guardSize) {
+  Buffer = static_cast<u8*>(std::malloc(size_t(kDataSize + guardSize)));
+  if (Buffer == nullptr) reportMemoryError();
+  // The data space is filled before it is read; only the guard bytes need a defined value.
+  std::memset(Buffer + kDataSize, 0, size_t(guardSize));
 }
 
-u32 ReadFilterNumber(FilterCodeReader& reader) {
+BitReader::~BitReader() { std::free(Buffer); }
+
+u32 ReadFilterNumber(BitReader& reader) {
   u32 v = reader.Peek16();
   switch (v & 0xC000) {
-    case 0:
+    case 0x0000:
       reader.Skip(6);
       return (v >> 10) & 0xF;
     case 0x4000:

@@ -8,8 +8,7 @@
 
 #include "base/byte_order.h"
 #include "filter_test_code.h"
-#include "support/memory_channel.h"
-#include "unpack/filter_state.h"
+#include "unpack_test_util.h"
 
 namespace {
 
@@ -34,10 +33,14 @@ std::vector<u8> CounterProgram() {
       .Build();
 }
 
+// An Unpacker (with window and channel) whose filter side is driven directly.
 struct Filters {
+  Filters() { state->AttachWindow(); }
   bool Define(const TestRecordFields& f, u32 windowPos = 0, u32 flushedPos = 0) {
     TestRecord r = MakeRecord(f);
-    return state->DefineFilter(r.flags, r.body.data(), u32(r.body.size()), windowPos, flushedPos);
+    state->WindowPos = windowPos;
+    state->FlushedPos = flushedPos;
+    return state->DefineFilter(r.flags, r.body.data(), u32(r.body.size()));
   }
   size_t Queued() const {
     size_t n = 0;
@@ -50,7 +53,8 @@ struct Filters {
       if (i) last = i;
     return *last;
   }
-  std::unique_ptr<FilterState> state = std::make_unique<FilterState>();
+  lztest::FileChannel channel;
+  std::unique_ptr<Unpacker> state = std::make_unique<Unpacker>(channel);
 };
 
 TEST(DefineFilter, NewFilterFillsTheInvocation) {
@@ -106,8 +110,8 @@ TEST(DefineFilter, FlagFortyAddsTwoHundredFiftyEight) {
   f.length = 1;
   f.code = AddOneProgram();
   TestRecord r = MakeRecord(f);
-  ASSERT_TRUE(t.state->DefineFilter(r.flags | 0x40, r.body.data(), u32(r.body.size()),
-                                    kWindowSize - 10, 0));
+  t.state->WindowPos = Unpacker::kWindowSize - 10;
+  ASSERT_TRUE(t.state->DefineFilter(r.flags | 0x40, r.body.data(), u32(r.body.size())));
   EXPECT_EQ(t.Last().FilterStart, 250u);  // wraps the window end
 }
 
@@ -216,10 +220,10 @@ TEST(RunInvocation, KeptGlobalDataOverridesTheRecordsData) {
   f.code = CounterProgram();
   f.data = {5, 0, 0, 0};
   ASSERT_TRUE(t.Define(f));
-  FilterResult r = t.state->RunInvocation(t.Last(), 0x123456789);
-  (void)r;
+  t.state->OutputCount = 0x123456789;
+  t.state->RunInvocation(t.Last());
   EXPECT_EQ(t.Last().Program.InitialRegisters[6], 0x23456789u);
-  EXPECT_EQ(LoadLe64(t.state->VM.Memory() + kGlobalArea + kGlobalOutputPosition), 0x123456789u);
+  EXPECT_EQ(LoadLe64(t.state->Vm.Memory + kGlobalArea + kGlobalOutputPosition), 0x123456789u);
   FilterDefinition& def = *t.state->FilterDefinitions[0];
   ASSERT_EQ(def.Program.GlobalData.size(), kFixedGlobalSize + 4);
   EXPECT_EQ(LoadLe32(def.Program.GlobalData.data() + kFixedGlobalSize), 6u);
@@ -228,7 +232,8 @@ TEST(RunInvocation, KeptGlobalDataOverridesTheRecordsData) {
   g.number = 1;
   g.data = {100, 0, 0, 0};
   ASSERT_TRUE(t.Define(g));
-  t.state->RunInvocation(t.Last(), 0);
+  t.state->OutputCount = 0;
+  t.state->RunInvocation(t.Last());
   EXPECT_EQ(LoadLe32(def.Program.GlobalData.data() + kFixedGlobalSize), 7u);
 }
 
@@ -239,92 +244,92 @@ TEST(RunInvocation, AFailedRunDisablesTheDefinition) {
   f.length = 8;
   f.code = TestCode().Op(VM_JMP).Imm(0).Build();  // jumps to itself
   ASSERT_TRUE(t.Define(f));
-  t.state->RunInvocation(t.Last(), 0);
+  t.state->RunInvocation(t.Last());
   EXPECT_EQ(t.state->FilterDefinitions[0]->Program.Commands[0].opcode, u32(VM_RET));
   TestRecordFields g;
   ASSERT_TRUE(t.Define(g));
-  FilterResult r = t.state->RunInvocation(t.Last(), 0);
-  EXPECT_EQ(r.position, 0u);
-  EXPECT_EQ(r.size, 8u);
+  FilterResult r = t.state->RunInvocation(t.Last());
+  EXPECT_EQ(r.Data, t.state->Vm.Memory);
+  EXPECT_EQ(r.Size, 8u);
 }
 
-// A window with bytes i & FFh and the output side of a decoder around FilterState.
+// The Unpacker's window filled with bytes i & FFh; FlushWindow writes to its channel.
 struct Flush {
-  Flush() : window(kWindowSize), channel(std::vector<u8>{}) {
-    for (size_t i = 0; i < window.size(); i++) window[i] = u8(i);
-    out.Window = window.data();
-    out.Channel = &channel;
-    out.OutputLimit = 1 << 30;
+  Flush() {
+    u8* w = u().Window;
+    for (u32 i = 0; i < Unpacker::kWindowSize; i++) w[i] = u8(i);
+    u().OutputLimit = 1 << 30;
   }
+  Unpacker& u() { return *filters.state; }
+  std::vector<u8>& output() { return filters.channel.output; }
+  void SetWindow(u32 pos) { u().WindowPos = pos; }
   void Queue(u32 start, u32 length, bool first = true) {
     TestRecordFields f;
     f.number = 1;
-    f.start = start - out.WindowPos;
+    f.start = (start - u().WindowPos) & Unpacker::kWindowMask;
     f.length = int(length);
     if (first) f.code = AddOneProgram();
     else f.number = -1;
-    ASSERT_TRUE(filters.Define(f, out.WindowPos, out.FlushedPos));
+    ASSERT_TRUE(filters.Define(f, u().WindowPos, u().FlushedPos));
   }
   std::vector<u8> Expected(std::initializer_list<std::pair<u32, u32>> ranges, u32 addFrom,
                            u32 addTo, int add = 1) {
     std::vector<u8> v;
+    const u32 mask = Unpacker::kWindowMask;
     for (auto [from, to] : ranges)
-      for (u32 i = from; i != to; i = (i + 1) & kWindowMask) {
-        bool inBlock = ((i - addFrom) & kWindowMask) < ((addTo - addFrom) & kWindowMask);
-        v.push_back(u8(window[i] + (inBlock ? add : 0)));
+      for (u32 i = from; i != to; i = (i + 1) & mask) {
+        bool inBlock = ((i - addFrom) & mask) < ((addTo - addFrom) & mask);
+        v.push_back(u8(u8(i) + (inBlock ? add : 0)));
       }
     return v;
   }
-  std::vector<u8> window;
-  MemoryChannel channel;
-  WindowOutput out;
   Filters filters;
 };
 
 TEST(FlushWindow, FiltersABlockInTheMiddle) {
   Flush t;
-  t.out.WindowPos = 0;
+  t.u().WindowPos = 0;
   t.Queue(100, 50);
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 1000}}, 100, 150));
-  EXPECT_EQ(t.out.FlushedPos, 1000u);
-  EXPECT_EQ(t.out.OutputCount, 1000);
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 1000}}, 100, 150));
+  EXPECT_EQ(t.u().FlushedPos, 1000u);
+  EXPECT_EQ(t.u().OutputCount, 1000);
   EXPECT_EQ(t.filters.Queued(), 0u);
 }
 
 TEST(FlushWindow, HoldsBackAnIncompleteBlock) {
   Flush t;
   t.Queue(100, 50);
-  t.out.WindowPos = 120;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output.size(), 100u);
-  EXPECT_EQ(t.out.FlushedPos, 100u);
+  t.u().WindowPos = 120;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output().size(), 100u);
+  EXPECT_EQ(t.u().FlushedPos, 100u);
   EXPECT_EQ(t.filters.Queued(), 1u);
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 1000}}, 100, 150));
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 1000}}, 100, 150));
 }
 
 TEST(FlushWindow, BlockAheadOfTheDataWaits) {
   Flush t;
   t.Queue(2000, 50);
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 1000}}, 0, 0));
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 1000}}, 0, 0));
   EXPECT_EQ(t.filters.Queued(), 1u);
-  t.out.WindowPos = 3000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 3000}}, 2000, 2050));
+  t.u().WindowPos = 3000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 3000}}, 2000, 2050));
 }
 
 TEST(FlushWindow, DeferredBlockIsSkippedOnce) {
   Flush t;
   t.Queue(100, 50);
   t.filters.Last().DeferToNextWrap = true;
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 1000}}, 0, 0));
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 1000}}, 0, 0));
   EXPECT_EQ(t.filters.Queued(), 1u);
   EXPECT_FALSE(t.filters.Last().DeferToNextWrap);
 }
@@ -333,40 +338,40 @@ TEST(FlushWindow, ChainsInvocationsOnTheSameBlock) {
   Flush t;
   t.Queue(100, 50);
   t.Queue(100, 50, false);
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 1000}}, 100, 150, 2));
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 1000}}, 100, 150, 2));
   EXPECT_EQ(t.filters.Queued(), 0u);
 }
 
 TEST(FlushWindow, BlockWrapsTheWindowEnd) {
   Flush t;
-  t.out.WindowPos = t.out.FlushedPos = kWindowSize - 0x100;
-  t.Queue(kWindowSize - 0x10, 0x20);
-  t.out.WindowPos = 0x100;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output,
-            t.Expected({{kWindowSize - 0x100, 0x100}}, kWindowSize - 0x10, 0x10));
-  EXPECT_EQ(t.out.FlushedPos, 0x100u);
+  t.u().WindowPos = t.u().FlushedPos = Unpacker::kWindowSize - 0x100;
+  t.Queue(Unpacker::kWindowSize - 0x10, 0x20);
+  t.u().WindowPos = 0x100;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(),
+            t.Expected({{Unpacker::kWindowSize - 0x100, 0x100}}, Unpacker::kWindowSize - 0x10, 0x10));
+  EXPECT_EQ(t.u().FlushedPos, 0x100u);
 }
 
 TEST(FlushWindow, FilteredResultIsNotClippedToTheLimit) {
   Flush t;
-  t.out.OutputLimit = 120;
+  t.u().OutputLimit = 120;
   t.Queue(100, 50);
-  t.out.WindowPos = 1000;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output, t.Expected({{0, 150}}, 100, 150));
-  EXPECT_EQ(t.out.OutputCount, 150);
+  t.u().WindowPos = 1000;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output(), t.Expected({{0, 150}}, 100, 150));
+  EXPECT_EQ(t.u().OutputCount, 150);
 }
 
 TEST(FlushWindow, UnfilteredOutputIsClippedButCounted) {
   Flush t;
-  t.out.OutputLimit = 10;
-  t.out.WindowPos = 100;
-  t.filters.state->FlushWindow(t.out);
-  EXPECT_EQ(t.channel.output.size(), 10u);
-  EXPECT_EQ(t.out.OutputCount, 100);
+  t.u().OutputLimit = 10;
+  t.u().WindowPos = 100;
+  t.u().FlushWindow();
+  EXPECT_EQ(t.output().size(), 10u);
+  EXPECT_EQ(t.u().OutputCount, 100);
 }
 
 }  // namespace
