@@ -91,15 +91,19 @@ int PpmModel::DecodePpmByte(Source& in) {
     if (!ValidRef(state)) return -1;
     u32 escFreq;
     SeeContext* see = MakeEscFreq(ctx, escFreq);
+    // Branch-free collection of the unmasked states: which ones are masked is close to random.
+    const u32 total = NumStats(ctx);
+    if (total > 256) return -1;
     u32 unmasked[256];
     u32 n = 0, hi = 0;
-    const u32 total = NumStats(ctx);
+    const u8 stamp = escCount_;
     for (u32 i = 0; i < total; i++, state += 6) {
-      if (charMask_[m[state]] == escCount_) continue;
-      if (n == 256) return -1;
-      unmasked[n++] = state;
-      hi += m[state + 1];
+      u32 take = charMask_[m[state]] != stamp ? 1u : 0u;
+      unmasked[n] = state;
+      n += take;
+      hi += m[state + 1] & (0u - take);
     }
+    if (n == 0) return -1;
     const u32 scale = escFreq + hi;
     if (scale > rc.range) return -1;
     rc.scale = scale;
