@@ -40,6 +40,7 @@ class LzBlockWriter {
 
   const LzCoderState& state() const { return state_; }
   LzStats& stats() { return stats_; }
+  const LzStats& stats() const { return stats_; }
   // Main-table code lengths of the open block (0 when the decoder holds no tables).
   const u8* openMainLengths() const { return tablesOpen_ ? lengths_ : nullptr; }
 
@@ -61,8 +62,8 @@ class LzBlockWriter {
   void emitOps(size_t first, size_t last);
   void emitBlockSwitch();
 
+  std::vector<u8> scratch_;  // bit target outside a file
   BitWriter bits_;
-  std::vector<u8> scratch_;  // bit target before the first file
   LzCoderState state_;
   u8 previousLengths_[lz::kTableSetSize];
   u8 lengths_[lz::kTableSetSize];  // the open block's table set
