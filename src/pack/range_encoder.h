@@ -37,6 +37,16 @@ class RangeEncoder {
       low_ <<= 8;
     }
   }
+  // Coder position, for a trial that may be taken back (the caller truncates the output).
+  struct Position {
+    u32 low, range;
+  };
+  Position position() const { return {low_, range_}; }
+  void restore(Position p) {
+    low_ = p.low;
+    range_ = p.range;
+  }
+
   void Flush() {
     for (int i = 0; i < 4; i++) {
       out_.push_back(u8(low_ >> 24));

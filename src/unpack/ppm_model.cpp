@@ -61,6 +61,27 @@ void PpmModel::StartModel(u32 memoryBytes, int maxOrder) {
   dummySee_.count = 64;
 }
 
+void PpmModel::CopyFrom(const PpmModel& other) {
+  alloc_.CopyFrom(other.alloc_);
+  coder_ = other.coder_;
+  minContext_ = other.minContext_;
+  maxContext_ = other.maxContext_;
+  foundState_ = other.foundState_;
+  orderFall_ = other.orderFall_;
+  maxOrder_ = other.maxOrder_;
+  runLength_ = other.runLength_;
+  initRL_ = other.initRL_;
+  prevSuccess_ = other.prevSuccess_;
+  hiBitsFlag_ = other.hiBitsFlag_;
+  initEsc_ = other.initEsc_;
+  numMasked_ = other.numMasked_;
+  escCount_ = other.escCount_;
+  std::memcpy(charMask_, other.charMask_, sizeof charMask_);
+  std::memcpy(binSumm_, other.binSumm_, sizeof binSumm_);
+  std::memcpy(see_, other.see_, sizeof see_);
+  dummySee_ = other.dummySee_;
+}
+
 void PpmModel::FreeMemory() {
   alloc_.Release();
   minContext_ = maxContext_ = foundState_ = 0;

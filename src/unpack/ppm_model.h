@@ -58,6 +58,8 @@ class PpmModel {
     FreeMemory();
     StartModel(1u << 20, 2);
   }
+  // Becomes a copy of `other`, memory included (the packer's trial encodings).
+  void CopyFrom(const PpmModel& other);
   bool HasContext() const { return minContext_ != 0; }
   bool HoldsMemory() const { return alloc_.Held(); }
   u32 MemorySize() const { return alloc_.Size(); }

@@ -72,6 +72,22 @@ void SubAllocator::Release() {
   heapEnd_ = 0;
 }
 
+void SubAllocator::CopyFrom(const SubAllocator& other) {
+  if (other.base_ == nullptr) {
+    Release();
+    return;
+  }
+  Reserve(other.size_);
+  std::memcpy(base_, other.base_, size_t(heapEnd_) + kUnit);
+  pText = other.pText;
+  textLimit_ = other.textLimit_;
+  unitsStart_ = other.unitsStart_;
+  loUnit_ = other.loUnit_;
+  hiUnit_ = other.hiUnit_;
+  std::memcpy(freeList_, other.freeList_, sizeof freeList_);
+  glueCount_ = other.glueCount_;
+}
+
 void SubAllocator::Init() {
   for (u32& head : freeList_) head = 0;
   u32 size2 = 84 * (size_ / 8 / 12);

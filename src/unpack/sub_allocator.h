@@ -26,6 +26,10 @@ class SubAllocator {
   u32 Size() const { return size_; }
   bool Held() const { return base_ != nullptr; }
 
+  // Becomes a copy of `other` (memory contents and every pointer); for the packer, which
+  // tries a block and may take it back.
+  void CopyFrom(const SubAllocator& other);
+
   // Empties the free lists and lays out the areas again; the contents are left as they are.
   void Init();
 
