@@ -7,12 +7,15 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "pack/ppm_block_encoder.h"
 #include "pack/ppm_encoder.h"
 #include "unpack/ppm_model.h"
+#include "unpack/unpacker.h"
 
 namespace {
 
@@ -91,6 +94,37 @@ void BM_PpmDecode(benchmark::State& state) {
   Finish(state, in.size(), packed.size());
 }
 
+// The whole decoding path: a file packed in PPM mode, decoded by the Unpacker.
+void BM_PpmUnpacker(benchmark::State& state) {
+  const auto& in = Corpus(int(state.range(0)));
+  LzEncoder lz(3);
+  PpmBlockEncoder enc(lz, PpmOptions{kOrder, kMemory >> 20, false});
+  std::vector<u8> packed;
+  enc.beginFile(false);
+  enc.compress(in.data(), in.size(), packed);
+  struct Channel : UnpackChannel {
+    const std::vector<u8>* packed;
+    size_t pos = 0, written = 0;
+    int readPacked(u8* b, int n) override {
+      size_t k = std::min(size_t(n), packed->size() - pos);
+      std::copy(packed->begin() + std::ptrdiff_t(pos), packed->begin() + std::ptrdiff_t(pos + k), b);
+      pos += k;
+      return int(k);
+    }
+    void writeUnpacked(const u8*, size_t n) override { written += n; }
+  } channel;
+  channel.packed = &packed;
+  Unpacker unpacker(channel);
+  unpacker.AttachWindow();
+  for (auto _ : state) {
+    channel.pos = channel.written = 0;
+    unpacker.OutputLimit = i64(in.size());
+    unpacker.Decompress(29, false);
+  }
+  if (channel.written != in.size()) state.SkipWithError("short output");
+  Finish(state, in.size(), packed.size());
+}
+
 void BM_PpmEncode(benchmark::State& state) {
   const auto& in = Corpus(int(state.range(0)));
   size_t packed = 0;
@@ -149,6 +183,7 @@ void BM_ZlibInflate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PpmDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpmUnpacker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bzip2Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XzDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
