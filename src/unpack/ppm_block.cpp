@@ -3,15 +3,30 @@
 // end of the file, a filter record, or a match copied from the window.
 #include "unpack/unpacker.h"
 
+namespace {
+// The range decoder's byte source: the Unpacker's ReadInputByte with its common case (no
+// refill due) inlined into the symbol loop.
+struct InputBytes {
+  Unpacker& unpacker;
+  u8 ReadInputByte() {
+    BitReader& in = unpacker.Input;
+    if (in.BytePos <= BitReader::kDataSize - Unpacker::kRefillMargin) return in.Buffer[in.BytePos++];
+    return unpacker.ReadInputByte();
+  }
+};
+}  // namespace
+
 bool Unpacker::StartPpmBlock() {
   u32 escape = PpmEscape;
-  bool ok = Ppm.StartPpmBlock(*this, escape);
+  InputBytes in{*this};
+  bool ok = Ppm.StartPpmBlock(in, escape);
   PpmEscape = escape;
   return ok;
 }
 
 int Unpacker::NextPpmByte() {
-  int c = Ppm.DecodePpmByte(*this);
+  InputBytes in{*this};
+  int c = Ppm.DecodePpmByte(in);
   if (c < 0) {
     // Corrupt data: a small fresh model, and the next block is read as LZ. The file ends;
     // its CRC check reports the damage.
