@@ -24,7 +24,8 @@ class LzEncoder {
   explicit LzEncoder(int level = kDefaultLevel);
 
   int level() const { return level_; }
-  u8 methodByte() const { return u8('0' + level_); }
+  u8 methodByte() const { return MethodByte(level_); }
+  static u8 MethodByte(int level) { return u8('0' + (level < 1 ? 1 : level > 5 ? 5 : level)); }
 
   // Starts a file; without `solid` nothing of earlier files is referenced.
   void beginFile(bool solid);

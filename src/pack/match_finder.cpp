@@ -54,6 +54,13 @@ void MatchFinder::insertHashes(u32 pos, const u8* p, u32* c2, u32* c3, u32* c4) 
   head2_[h2] = pos;
   head3_[h3] = pos;
   head4_[h4] = pos;
+  // The heads of the next position are random accesses into large tables: start loading
+  // them now, while this position is searched.
+  if (end_ - pos >= 5) {
+    __builtin_prefetch(&head4_[hash4(p + 1)], 1);
+    __builtin_prefetch(&head3_[hash3(p + 1)], 1);
+    __builtin_prefetch(&head2_[hash2(p + 1)], 1);
+  }
 }
 
 void MatchFinder::insert(u32 pos) {
