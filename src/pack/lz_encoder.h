@@ -44,6 +44,7 @@ class LzEncoder {
 
   const LzStats& stats() const { return writer_.stats(); }
   LzBlockWriter& blockWriter() { return writer_; }
+  MatchFinder& matchFinder() { return finder_; }
 
  private:
   void startIfNeeded(std::vector<u8>& out);

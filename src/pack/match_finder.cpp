@@ -17,7 +17,7 @@ MatchFinder::MatchFinder(Kind kind, u32 hashBits, u32 depth, u32 niceLength)
 }
 
 void MatchFinder::append(const u8* data, u32 size) {
-  if (end_ > 0xC0000000u) rebase();
+  if (end_ > kRebaseLimit) rebase();
   size_t used = end_ - bufBase_;
   if (used + size > lz::kWindowSize + size_t(kChunkSize)) {
     u32 keepFrom = end_ - std::min<u32>(end_ - bufBase_, lz::kWindowSize);
@@ -31,9 +31,7 @@ void MatchFinder::append(const u8* data, u32 size) {
 // Moves every position down by a multiple of the window size so slots stay where they are;
 // positions that fall below the kept window become "none".
 void MatchFinder::rebase() {
-  u32 delta = (bufBase_ - 1) & ~lz::kWindowMask;
-  if (end_ - delta > lz::kWindowSize + kChunkSize + 1)
-    delta = (end_ - lz::kWindowSize - kChunkSize) & ~lz::kWindowMask;
+  u32 delta = (bufBase_ - 1) & ~lz::kWindowMask;  // every buffered position stays >= 1
   auto fix = [delta](std::vector<u32>& v) {
     for (u32& x : v) x = x > delta ? x - delta : 0;
   };
@@ -180,4 +178,8 @@ void MatchFinder::treeWalk(u32 pos, u32 candidate, u32 limit, MatchPair* pairs, 
       lenRight = len;
     }
   }
+}
+
+void MatchFinder::startAt(u32 pos) {
+  bufBase_ = end_ = historyStart_ = pos;
 }

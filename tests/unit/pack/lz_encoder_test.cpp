@@ -103,6 +103,23 @@ TEST(LzEncoder, WindowEdgeSizesFedInPieces) {
   for (size_t i = 0; i < files.size(); i++) EXPECT_TRUE(out[i] == files[i]) << "file " << i;
 }
 
+// Positions past 3 GB are moved down before more data comes in; a stream that crosses that
+// point still references the right bytes.
+TEST(LzEncoder, PositionsMovedDownInLongStreams) {
+  std::vector<u8> data = Concat({Text(1500000, 40), RepeatedBlock(1500000, 100000, 41)});
+  for (int level : {1, 4}) {
+    LzEncoder enc(level);
+    enc.matchFinder().startAt(MatchFinder::kRebaseLimit - (1u << 20));
+    PackedFile f{{}, data.size()};
+    enc.beginFile(false);
+    for (size_t pos = 0; pos < data.size(); pos += 1u << 20)
+      enc.feed(data.data() + pos, std::min<size_t>(1u << 20, data.size() - pos), f.packed);
+    enc.endFile(f.packed);
+    EXPECT_LT(enc.matchFinder().end(), MatchFinder::kRebaseLimit);
+    EXPECT_TRUE(UnpackFiles({f}, false)[0] == data) << "level " << level;
+  }
+}
+
 TEST(LzEncoder, MethodByteFollowsLevel) {
   for (int level = 1; level <= 5; level++) EXPECT_EQ(LzEncoder::MethodByte(level), '0' + level);
   EXPECT_EQ(LzEncoder::MethodByte(9), '5');
