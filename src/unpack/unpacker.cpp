@@ -60,10 +60,18 @@ bool Unpacker::RefillInput() {
     Input.BytePos = 0;
     InputEnd = unread;
   }
-  // The channel decrypts in place in whole 16-byte blocks, so the request is a multiple of 16.
+  // The channel decrypts in place in whole 16-byte blocks, so every request is a multiple of
+  // 16 that fits the buffer. A short read is asked again for the rest, so that a channel
+  // which delivers less than it could never leaves unread bytes in the middle of the stream.
   int want = (BitReader::kDataSize - InputEnd) & ~15;
   int got = Channel.readPacked(Input.Buffer + InputEnd, want);
-  if (got > 0) InputEnd += got < want ? got : want;
+  while (got > 0) {
+    InputEnd += got < want ? got : want;
+    if (got >= want) break;
+    want = (BitReader::kDataSize - InputEnd) & ~15;
+    if (want == 0) break;
+    got = Channel.readPacked(Input.Buffer + InputEnd, want);
+  }
   RefillMark = InputEnd - kRefillMargin;
   return got >= 0;
 }

@@ -79,46 +79,64 @@ TEST(RefillInput, AppendsInPlaceAndMovesOnlyPastTheMiddle) {
   lztest::FileChannel ch;
   std::vector<u8> packed(100000);
   for (size_t i = 0; i < packed.size(); i++) packed[i] = u8(i * 7 + (i >> 8));
-  ch.Load(packed, 1000);
+  auto part = [&](size_t from, size_t to) {
+    return std::vector<u8>(packed.begin() + long(from), packed.begin() + long(to));
+  };
+  ch.Load(part(0, 1000));
   Unpacker u(ch);
   u.AttachWindow();
 
   ASSERT_TRUE(u.RefillInput());
-  EXPECT_EQ(ch.requests.back(), 32768);
+  EXPECT_EQ(ch.requests, (std::vector<int>{32768, (32768 - 1000) & ~15}));
   EXPECT_EQ(u.InputEnd, 1000);
   EXPECT_EQ(u.RefillMark, 970);
 
   u.Input.BytePos = 900;
   u.Input.BitPos = 5;
+  ch.Load(part(1000, 2000));
+  ch.requests.clear();
   ASSERT_TRUE(u.RefillInput());
-  EXPECT_EQ(ch.requests.back(), (32768 - 1000) & ~15);
+  EXPECT_EQ(ch.requests.front(), (32768 - 1000) & ~15);
   EXPECT_EQ(u.InputEnd, 2000);
   EXPECT_EQ(u.Input.BytePos, 900);  // nothing moved
   EXPECT_EQ(u.Input.BitPos, 5u);
   EXPECT_EQ(u.Input.Buffer[1500], packed[1500]);
 
-  ch.Load(packed);  // no read limit from here on
+  ch.Load(part(2000, packed.size()));
+  ch.requests.clear();
   ASSERT_TRUE(u.RefillInput());
-  EXPECT_EQ(u.InputEnd, 2000 + ((32768 - 2000) & ~15));
-  u8 expect = packed[0];  // the reload restarted the source
-  EXPECT_EQ(u.Input.Buffer[2000], expect);
-  i32 end = u.InputEnd;
-  ASSERT_TRUE(u.RefillInput());
-  EXPECT_EQ(ch.requests.back(), (32768 - end) & ~15);
-  ASSERT_TRUE(u.RefillInput());
+  EXPECT_EQ(ch.requests, std::vector<int>{32768 - 2000});
   EXPECT_EQ(u.InputEnd, 32768);
+  EXPECT_EQ(u.Input.Buffer[32767], packed[32767]);
   ASSERT_TRUE(u.RefillInput());
   EXPECT_EQ(ch.requests.back(), 0);  // full: asks for nothing
+  EXPECT_EQ(u.InputEnd, 32768);
 
   // Past the middle, the unread bytes move to the start.
-  u8 next = u.Input.Buffer[20000];
   u.Input.BytePos = 20000;
   u.Input.BitPos = 3;
   ASSERT_TRUE(u.RefillInput());
   EXPECT_EQ(u.Input.BytePos, 0);
   EXPECT_EQ(u.Input.BitPos, 3u);
-  EXPECT_EQ(u.Input.Buffer[0], next);
+  EXPECT_EQ(u.Input.Buffer[0], packed[20000]);
   EXPECT_EQ(ch.requests.back(), (32768 - 12768) & ~15);
+  EXPECT_EQ(u.InputEnd, 32768);
+  EXPECT_EQ(u.Input.Buffer[32767], packed[20000 + 32767]);
+}
+
+// A channel that delivers less than asked before its data ends is asked again, always for a
+// multiple of 16 bytes that fits.
+TEST(RefillInput, ShortReadsAreAskedAgain) {
+  lztest::FileChannel ch;
+  std::vector<u8> packed(100000);
+  for (size_t i = 0; i < packed.size(); i++) packed[i] = u8(i * 13 + (i >> 9));
+  ch.Load(packed, 100);
+  Unpacker u(ch);
+  u.AttachWindow();
+  ASSERT_TRUE(u.RefillInput());
+  EXPECT_GT(u.InputEnd, 32768 - 16);
+  for (int n : ch.requests) EXPECT_EQ(n % 16, 0);
+  for (i32 i = 0; i < u.InputEnd; i++) ASSERT_EQ(u.Input.Buffer[i], packed[size_t(i)]) << i;
 }
 
 TEST(RefillInput, FailsPastTheDataAndOnReadErrors) {

@@ -91,12 +91,27 @@ class StreamWriter {
   BitWriter bits;
 
   // ---- Table headers ----
-  // The 20 code-length code lengths, written plainly (no zero runs).
-  void CodeLengthLengths(const u8 (&cl)[20]) {
-    for (u32 i = 0; i < 20; i++) {
-      EXPECT_LT(cl[i], 15u) << "use the escape form for length 15";
+  // The 20 code-length code lengths. Lengths of 15 use the escape form (15, 0); with
+  // `zeroRuns`, three or more absent codes in a row use the zero-run form (15, count - 2).
+  void CodeLengthLengths(const u8 (&cl)[20], bool zeroRuns = false) {
+    for (u32 i = 0; i < 20;) {
+      u32 run = 0;
+      while (i + run < 20 && cl[i + run] == 0) run++;
+      if (zeroRuns && run >= 3) {
+        u32 n = run > 17 ? 17 : run;
+        bits.Put(15, 4);
+        bits.Put(n - 2, 4);
+        i += n;
+        continue;
+      }
       bits.Put(cl[i], 4);
+      if (cl[i] == 15) bits.Put(0, 4);
+      i++;
     }
+    UseCodeLengthCode(cl);
+  }
+  // Sets the code-length code without writing it, for headers written by hand.
+  void UseCodeLengthCode(const u8 (&cl)[20]) {
     for (u32 i = 0; i < 20; i++) clLengths_[i] = cl[i];
     clCodes_ = CanonicalCodes(clLengths_, 20);
   }
@@ -112,17 +127,51 @@ class StreamWriter {
     bits.Put(0, 1);
     bits.Put(delta ? 1 : 0, 1);
   }
-  // A whole table set, each length sent as a plain length-code symbol (absolute, or as the
-  // delta against the previous set), with all 20 length codes 5 bits long.
-  void Tables(const TableSet& t, bool delta = false) {
+  // The length-code entries that send `t`: one symbol per length (absolute, or the delta
+  // against the previous set), or with `runs` the run codes where they fit.
+  std::vector<LengthCode> LengthList(const TableSet& t, bool delta, bool runs) const {
+    std::vector<LengthCode> list;
+    for (u32 i = 0; i < kTotal;) {
+      if (runs) {
+        u32 zeros = 0;
+        while (i + zeros < kTotal && t.len[i + zeros] == 0 && zeros < 138) zeros++;
+        if (zeros >= 11) {
+          list.push_back({19, zeros - 11});
+          i += zeros;
+          continue;
+        }
+        if (zeros >= 3) {
+          list.push_back({18, zeros - 3});
+          i += zeros;
+          continue;
+        }
+        u32 same = 0;
+        while (i > 0 && i + same < kTotal && t.len[i + same] == t.len[i - 1] && same < 138) same++;
+        if (same >= 11) {
+          list.push_back({17, same - 11});
+          i += same;
+          continue;
+        }
+        if (same >= 3) {
+          list.push_back({16, same - 3});
+          i += same;
+          continue;
+        }
+      }
+      list.push_back({delta ? u32((t.len[i] - previous_.len[i]) & 15) : t.len[i]});
+      i++;
+    }
+    return list;
+  }
+  // A whole table set. By default all 20 length codes are 5 bits long and every length is sent
+  // as a plain symbol.
+  void Tables(const TableSet& t, bool delta = false, bool runs = false,
+              const u8* codeLengthLengths = nullptr, bool zeroRuns = false) {
     BlockHeader(delta);
     u8 cl[20];
-    for (auto& c : cl) c = 5;
-    CodeLengthLengths(cl);
-    for (u32 i = 0; i < kTotal; i++) {
-      u32 v = delta ? (t.len[i] - previous_.len[i]) & 15 : t.len[i];
-      LengthCodeSymbol({v});
-    }
+    for (u32 i = 0; i < 20; i++) cl[i] = codeLengthLengths ? codeLengthLengths[i] : 5;
+    CodeLengthLengths(cl, zeroRuns);
+    for (const LengthCode& c : LengthList(t, delta, runs)) LengthCodeSymbol(c);
     Adopt(t);
   }
   // The decoder state changes that a table header causes; for headers written by hand.
@@ -188,6 +237,13 @@ class StreamWriter {
     lastLength = length;
     Copy(length, distance);
   }
+  // While low-distance symbol 16 repeats, distances of slots above 9 must end in the repeated
+  // low bits (those slot bases are multiples of 16): moves `distance` down to such a value.
+  u32 FitLowRepeat(u32 distance) const {
+    if (lowRepeat == 0 || distance <= 32) return distance;
+    u32 d = distance - ((distance - 1) & 15) + lastLow;
+    return d > distance ? d - 16 : d;
+  }
   // Short match (symbols 263-270), length 2, distance 1..256.
   void ShortMatch(u32 distance) {
     u32 d = distance - 1;
@@ -233,6 +289,18 @@ class StreamWriter {
   }
 
   std::vector<u8> Finish() const { return bits.Bytes(); }
+  // Ends the packed data of one file; the decoder state carries on into the next (solid) file.
+  std::vector<u8> NextFile() {
+    std::vector<u8> packed = bits.Bytes();
+    bits = BitWriter();
+    return packed;
+  }
+  // What a non-solid start does to the decoder state (the window keeps its bytes).
+  void NonSolidReset() {
+    for (auto& d : recent) d = 0;
+    lastDistance = lastLength = 0;
+    previous_ = TableSet();
+  }
 
   // ---- Mirror of the decoder's state ----
   std::vector<u8> out;
