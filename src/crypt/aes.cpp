@@ -130,33 +130,35 @@ void DecryptBlocksTable(AesDecryptor& d, u8* p, size_t blocks) {
 #endif
 
 // AESDEC is one round of the equivalent inverse cipher, so it takes the converted schedule
-// as it is. Four blocks are in flight at a time: CBC decryption has no serial dependency.
+// as it is. CBC decryption has no serial dependency, so several blocks are in flight at once:
+// eight where there are 16 vector registers, four on 32-bit x86 with its eight.
+#if defined(__x86_64__)
+constexpr int kLanes = 8;
+#else
+constexpr int kLanes = 4;
+#endif
+
 TOVU_AES_HW_ATTR void DecryptBlocksHardware(AesDecryptor& d, u8* p, size_t blocks) {
   __m128i k[11];
   for (int i = 0; i < 11; i++) k[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.roundKeys[i]));
   __m128i iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.chain));
-  for (; blocks >= 4; blocks -= 4, p += 64) {
-    __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-    __m128i x0 = _mm_xor_si128(c0, k[10]), x1 = _mm_xor_si128(c1, k[10]);
-    __m128i x2 = _mm_xor_si128(c2, k[10]), x3 = _mm_xor_si128(c3, k[10]);
-    for (int r = 9; r >= 1; r--) {
-      x0 = _mm_aesdec_si128(x0, k[r]);
-      x1 = _mm_aesdec_si128(x1, k[r]);
-      x2 = _mm_aesdec_si128(x2, k[r]);
-      x3 = _mm_aesdec_si128(x3, k[r]);
+  for (; blocks >= kLanes; blocks -= kLanes, p += 16 * kLanes) {
+    __m128i c[kLanes], x[kLanes];
+#pragma GCC unroll 8
+    for (int j = 0; j < kLanes; j++) {
+      c[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+      x[j] = _mm_xor_si128(c[j], k[10]);
     }
-    x0 = _mm_aesdeclast_si128(x0, k[0]);
-    x1 = _mm_aesdeclast_si128(x1, k[0]);
-    x2 = _mm_aesdeclast_si128(x2, k[0]);
-    x3 = _mm_aesdeclast_si128(x3, k[0]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(x0, iv));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_xor_si128(x1, c0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_xor_si128(x2, c1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), _mm_xor_si128(x3, c2));
-    iv = c3;
+#pragma GCC unroll 9
+    for (int r = 9; r >= 1; r--)
+#pragma GCC unroll 8
+      for (int j = 0; j < kLanes; j++) x[j] = _mm_aesdec_si128(x[j], k[r]);
+#pragma GCC unroll 8
+    for (int j = 0; j < kLanes; j++) {
+      x[j] = _mm_aesdeclast_si128(x[j], k[0]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * j), _mm_xor_si128(x[j], j ? c[j - 1] : iv));
+    }
+    iv = c[kLanes - 1];
   }
   for (; blocks > 0; blocks--, p += 16) {
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
