@@ -212,6 +212,8 @@ size_t AesDecryptCbc(AesDecryptor& decryptor, u8* buffer, size_t length) {
   return blocks * 16;
 }
 
+AesDecryptor::~AesDecryptor() { AesWipe(*this); }
+
 void AesWipe(AesDecryptor& decryptor) { SecureWipe(&decryptor, sizeof decryptor); }
 
 bool AesHardwareAvailable() {

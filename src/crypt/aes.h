@@ -16,6 +16,11 @@ struct AesDecryptor {
   // through InvMixColumns. Words are little-endian, so the memory holds the key bytes in
   // order (the hardware path loads them as they are).
   u32 roundKeys[11][4] = {};
+
+  AesDecryptor() = default;
+  AesDecryptor(const AesDecryptor&) = default;
+  AesDecryptor& operator=(const AesDecryptor&) = default;
+  ~AesDecryptor();  // wipes the key schedule
 };
 
 // Builds the process-wide tables; does the work only while the first S-box entry is still
