@@ -130,7 +130,8 @@ void BM_OpenSslSha1SameBytesAsDeriveKey(benchmark::State& state) {
   EVP_MD_CTX_free(fork);
 }
 
-// Keeps each benchmark's rate (bytes/s, or 1/time for the derivations) for the ratio lines.
+// Keeps each benchmark's rate (bytes per CPU second, or 1 / CPU time for the derivations)
+// for the ratio lines; CPU time, so that other load on the machine cancels out.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -139,7 +140,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
       auto it = r.counters.find("bytes_per_second");
       double rate = it != r.counters.end() ? double(it->second)
-                                           : 1.0 / r.GetAdjustedRealTime();
+                                           : 1.0 / r.GetAdjustedCPUTime();
       rates[r.benchmark_name()] = rate;
     }
   }
