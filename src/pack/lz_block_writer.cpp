@@ -98,8 +98,8 @@ void LzBlockWriter::symbolize(const Token* tokens, size_t count) {
         break;
       }
       default:
-        // The parser only hands over codable matches; anything else is a parser fault. Code
-        // the bytes as literals is impossible here (no data), so stop loudly in debug builds.
+        // The parser hands over only codable matches (it classifies with the same state);
+        // anything else is a fault in the encoder, and writing on would corrupt the archive.
         __builtin_trap();
     }
     state_.apply(code, len, dist);

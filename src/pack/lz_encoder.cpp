@@ -37,8 +37,8 @@ void LzEncoder::feed(const u8* data, size_t size, std::vector<u8>& out) {
   writer_.stats().inputBytes += size;
   while (size) {
     u32 n = u32(std::min<size_t>(size, MatchFinder::kChunkSize));
-    u32 from = finder_.end();
     finder_.append(data, n);
+    u32 from = finder_.end() - n;  // after the append, which may move all positions
     tokens_.clear();
     parser_.parse(finder_, from, finder_.end(), writer_.state(), tokens_);
     writer_.addTokens(tokens_.data(), tokens_.size());

@@ -24,7 +24,8 @@ class LzEncoder {
   explicit LzEncoder(int level = kDefaultLevel);
 
   int level() const { return level_; }
-  u8 methodByte() const { return u8('0' + level_); }
+  u8 methodByte() const { return MethodByte(level_); }
+  static u8 MethodByte(int level) { return u8('0' + (level < 1 ? 1 : level > 5 ? 5 : level)); }
 
   // Starts a file; without `solid` nothing of earlier files is referenced.
   void beginFile(bool solid);
@@ -53,6 +54,7 @@ class LzEncoder {
 
   const LzStats& stats() const { return writer_.stats(); }
   LzBlockWriter& blockWriter() { return writer_; }
+  MatchFinder& matchFinder() { return finder_; }
 
  private:
   void startIfNeeded(std::vector<u8>& out);

@@ -23,7 +23,7 @@ LevelParams ParamsForLevel(int level) {
     case 2: return {MatchFinder::Kind::HashChain, 18, 16, 48, 1, 0};
     case 4: return {MatchFinder::Kind::BinaryTree, 20, 24, 64, 0, 1};
     case 5: return {MatchFinder::Kind::BinaryTree, 20, 96, 192, 0, 2};
-    default: return {MatchFinder::Kind::HashChain, 20, 48, 128, 2, 0};
+    default: return {MatchFinder::Kind::HashChain, 20, 32, 128, 2, 0};
   }
 }
 

@@ -17,7 +17,7 @@ MatchFinder::MatchFinder(Kind kind, u32 hashBits, u32 depth, u32 niceLength)
 }
 
 void MatchFinder::append(const u8* data, u32 size) {
-  if (end_ > 0xC0000000u) rebase();
+  if (end_ > kRebaseLimit) rebase();
   size_t used = end_ - bufBase_;
   if (used + size > lz::kWindowSize + size_t(kChunkSize)) {
     u32 keepFrom = end_ - std::min<u32>(end_ - bufBase_, lz::kWindowSize);
@@ -31,9 +31,7 @@ void MatchFinder::append(const u8* data, u32 size) {
 // Moves every position down by a multiple of the window size so slots stay where they are;
 // positions that fall below the kept window become "none".
 void MatchFinder::rebase() {
-  u32 delta = (bufBase_ - 1) & ~lz::kWindowMask;
-  if (end_ - delta > lz::kWindowSize + kChunkSize + 1)
-    delta = (end_ - lz::kWindowSize - kChunkSize) & ~lz::kWindowMask;
+  u32 delta = (bufBase_ - 1) & ~lz::kWindowMask;  // every buffered position stays >= 1
   auto fix = [delta](std::vector<u32>& v) {
     for (u32& x : v) x = x > delta ? x - delta : 0;
   };
@@ -54,6 +52,13 @@ void MatchFinder::insertHashes(u32 pos, const u8* p, u32* c2, u32* c3, u32* c4) 
   head2_[h2] = pos;
   head3_[h3] = pos;
   head4_[h4] = pos;
+  // The heads of the next position are random accesses into large tables: start loading
+  // them now, while this position is searched.
+  if (end_ - pos >= 5) {
+    __builtin_prefetch(&head4_[hash4(p + 1)], 1);
+    __builtin_prefetch(&head3_[hash3(p + 1)], 1);
+    __builtin_prefetch(&head2_[hash2(p + 1)], 1);
+  }
 }
 
 void MatchFinder::insert(u32 pos) {
@@ -89,12 +94,14 @@ u32 MatchFinder::findLongest(u32 pos, u32* distance) {
     return best;
   }
   u32 cand = c4;
-  for (u32 steps = depth_; steps && usable(pos, cand); steps--) {
+  u32 steps = best >= 32 ? depth_ / 4 + 1 : depth_;  // a good match already: look less
+  for (; steps && usable(pos, cand); steps--) {
     const u8* q = at(cand);
     if (q[best] == cur[best] && q[0] == cur[0]) {
       u32 len = matchLength(pos, cand, limit);
       u32 d = pos - cand;
       if (len > best && len >= 3 + lz::LengthBonus(d)) {
+        if (best < 32 && len >= 32) steps = std::min(steps, depth_ / 4 + 1);
         best = len;
         bestDist = d;
         if (len >= nice_) break;
@@ -173,4 +180,8 @@ void MatchFinder::treeWalk(u32 pos, u32 candidate, u32 limit, MatchPair* pairs, 
       lenRight = len;
     }
   }
+}
+
+void MatchFinder::startAt(u32 pos) {
+  bufBase_ = end_ = historyStart_ = pos;
 }

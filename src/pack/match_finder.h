@@ -20,11 +20,15 @@ class MatchFinder {
   enum class Kind { HashChain, BinaryTree };
   static constexpr u32 kChunkSize = 1u << 22;  // most bytes appended at a time
   static constexpr u32 kMaxPairs = 40;
+  // Past this position all positions are moved down before more data is appended.
+  static constexpr u32 kRebaseLimit = 0xC0000000u;
 
   MatchFinder(Kind kind, u32 hashBits, u32 depth, u32 niceLength);
 
   // Forgets all history: later matches start at the current end.
   void resetHistory() { historyStart_ = end_; }
+  // Before any data: count positions from `pos` (tests reach the rebase with it).
+  void startAt(u32 pos);
   // Appends up to kChunkSize bytes, sliding out data older than the window.
   void append(const u8* data, u32 size);
 

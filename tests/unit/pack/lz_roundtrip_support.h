@@ -29,7 +29,6 @@ inline std::vector<PackedFile> PackFiles(LzEncoder& enc, const std::vector<std::
 // Decodes every file with one Unpacker (as an extraction run does) and returns the outputs.
 inline std::vector<std::vector<u8>> UnpackFiles(const std::vector<PackedFile>& files, bool solid) {
   std::vector<std::vector<u8>> result;
-  MemoryChannel dummy({});
   // One decoder for the run; its channel is swapped per file through a forwarding channel.
   struct Forward : UnpackChannel {
     MemoryChannel* target = nullptr;
@@ -39,6 +38,11 @@ inline std::vector<std::vector<u8>> UnpackFiles(const std::vector<PackedFile>& f
   auto unpacker = std::make_unique<Unpacker>(forward);
   unpacker->AttachWindow();
   for (size_t i = 0; i < files.size(); i++) {
+    if (!solid) {
+      // A fresh decoder per file: a non-solid file must not need anything of the last one.
+      unpacker = std::make_unique<Unpacker>(forward);
+      unpacker->AttachWindow();
+    }
     MemoryChannel ch(files[i].packed);
     forward.target = &ch;
     unpacker->OutputLimit = i64(files[i].size);
