@@ -164,6 +164,10 @@ bool BlockWriter::writeFileBlock(const FileBlock& f, std::span<const u8> data) {
     if (field.size() > kMaxHeaderSize) return false;
   } else {
     NameEncoding encoding = service ? NameEncoding::kNarrow : f.nameEncoding;
+    // Longer names would be cut by the reader.
+    if (encoding != NameEncoding::kUtf8 && f.name.size() > kNameSize - 1) return false;
+    if (encoding == NameEncoding::kUtf8 && f.wideName.size() > kNameSize - 2) return false;
+    if (encoding == NameEncoding::kCompact && f.wideName.size() > kNameSize - 1) return false;
     if (!BuildNameField(encoding, f.name, f.wideName, field)) return false;
     if (field.size() > kNameFieldLimit) return false;
     if (encoding != NameEncoding::kNarrow) flags |= fileflag::kUnicodeName;

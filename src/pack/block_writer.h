@@ -101,8 +101,8 @@ class BlockWriter {
   void setHeaderEncryptor(HeaderEncryptor* encryptor) { encryptor_ = encryptor; }
 
   // Each returns false (and writes nothing) when the block cannot be laid out so that the
-  // reader reads back the same fields: header over 65535 bytes, a name that does not fit
-  // its form, encrypted headers without an encryptor, data without a way to skip it, or a
+  // reader reads back the same fields: header over 65535 bytes, a name the reader would cut
+  // (narrow over 1023 bytes, wide over 1022 units as UTF-8 or 1023 compact), encrypted headers without an encryptor, data without a way to skip it, or a
   // service block with high sizes, times or a trailing comment (the reader counts those
   // bytes as service data).
   [[nodiscard]] bool writeMainBlock(const MainBlock& block);
