@@ -3,9 +3,13 @@
 // Data: the reference vectors' mixed input (prose, code-like text, tables, PCM, records,
 // runs, random) and English text, each compressed by our PPM encoder (order 6, 16 MB) first.
 #include <benchmark/benchmark.h>
-#include <bzlib.h>
-#include <lzma.h>
 #include <zlib.h>
+#ifdef TOVU_HAVE_BZIP2
+#include <bzlib.h>
+#endif
+#ifdef TOVU_HAVE_LZMA
+#include <lzma.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +136,7 @@ void BM_PpmEncode(benchmark::State& state) {
   Finish(state, in.size(), packed);
 }
 
+#ifdef TOVU_HAVE_BZIP2
 void BM_Bzip2Decode(benchmark::State& state) {
   const auto& in = Corpus(int(state.range(0)));
   std::vector<char> packed(in.size() + in.size() / 50 + 1024);
@@ -148,6 +153,9 @@ void BM_Bzip2Decode(benchmark::State& state) {
   Finish(state, in.size(), packedSize);
 }
 
+#endif
+
+#ifdef TOVU_HAVE_LZMA
 void BM_XzDecode(benchmark::State& state) {
   const auto& in = Corpus(int(state.range(0)));
   std::vector<u8> packed(lzma_stream_buffer_bound(in.size()));
@@ -165,6 +173,7 @@ void BM_XzDecode(benchmark::State& state) {
   }
   Finish(state, in.size(), packedSize);
 }
+#endif
 
 void BM_ZlibInflate(benchmark::State& state) {
   const auto& in = Corpus(int(state.range(0)));
@@ -184,8 +193,12 @@ void BM_ZlibInflate(benchmark::State& state) {
 
 BENCHMARK(BM_PpmDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpmUnpacker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#ifdef TOVU_HAVE_BZIP2
 BENCHMARK(BM_Bzip2Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef TOVU_HAVE_LZMA
 BENCHMARK(BM_XzDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpmEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
