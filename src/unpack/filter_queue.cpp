@@ -29,6 +29,31 @@ bool Unpacker::ReadFilterRecordLz() {
   return DefineFilter(u8(flags), bytes.data(), length);
 }
 
+bool Unpacker::ReadFilterRecordPpm() {
+  // Any decoding error has already reset the model and switched back to LZ blocks.
+  int flags = NextPpmByte();
+  if (flags < 0) return false;
+  u32 length = (u32(flags) & 7) + 1;
+  if (length == 7) {
+    int b = NextPpmByte();
+    if (b < 0) return false;
+    length = u32(b) + 7;
+  } else if (length == 8) {
+    int high = NextPpmByte();
+    if (high < 0) return false;
+    int low = NextPpmByte();
+    if (low < 0) return false;
+    length = u32(high) * 256 + u32(low);
+  }
+  DynArray<u8> bytes(length);
+  for (u32 i = 0; i < length; i++) {
+    int b = NextPpmByte();
+    if (b < 0) return false;
+    bytes[i] = u8(b);
+  }
+  return DefineFilter(u8(flags), bytes.data(), length);
+}
+
 void Unpacker::ClearFilters() {
   LastFilterLengths.clear();
   LastFilterNumber = 0;
