@@ -32,14 +32,17 @@ void LzEncoder::startIfNeeded(std::vector<u8>& out) {
   writer_.beginFile(out, solid_);
 }
 
-void LzEncoder::feed(const u8* data, size_t size, std::vector<u8>& out) {
+void LzEncoder::feed(const Token* lead, const u8* data, size_t size, std::vector<u8>& out) {
   startIfNeeded(out);
   writer_.stats().inputBytes += size;
+  if (lead && !size) writer_.addTokens(lead, 1);
   while (size) {
     u32 n = u32(std::min<size_t>(size, MatchFinder::kChunkSize));
     finder_.append(data, n);
     u32 from = finder_.end() - n;  // after the append, which may move all positions
     tokens_.clear();
+    if (lead) tokens_.push_back(*lead);
+    lead = nullptr;
     parser_.parse(finder_, from, finder_.end(), writer_.state(), tokens_);
     writer_.addTokens(tokens_.data(), tokens_.size());
     data += n;

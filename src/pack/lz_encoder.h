@@ -34,7 +34,10 @@ class LzEncoder {
   // the next file badly.
   void setNextFileHint(const u8* data, size_t size);
   // Appends the packed form of `data` to `out`; the same `out` for every call of one file.
-  void feed(const u8* data, size_t size, std::vector<u8>& out);
+  void feed(const u8* data, size_t size, std::vector<u8>& out) { feed(nullptr, data, size, out); }
+  // feed, with `lead` (a filter-record token) coded right before the data, in one batch so
+  // that it shares the data's table set.
+  void feed(const Token* lead, const u8* data, size_t size, std::vector<u8>& out);
   void endFile(std::vector<u8>& out);
   // feed + endFile.
   void compress(const u8* data, size_t size, std::vector<u8>& out) {
