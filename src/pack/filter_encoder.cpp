@@ -181,9 +181,8 @@ bool ParseFilterOption(std::string_view text, FilterOptions& out) {
   out = FilterOptions{};
   if (text == "auto") {
     out.automatic = true;
-    out.kinds = (1u << kFilterX86Call) | (1u << kFilterDelta) | (1u << kFilterRgbImage);
-    // Audio only once its byte code is recognised natively; interpreted it is slow.
-    if (!StandardFilterCode(kFilterAudio).empty()) out.kinds |= 1u << kFilterAudio;
+    out.kinds = (1u << kFilterX86Call) | (1u << kFilterDelta) | (1u << kFilterRgbImage) |
+                (1u << kFilterAudio);
     return true;
   }
   out.automatic = false;

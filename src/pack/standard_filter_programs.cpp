@@ -236,16 +236,18 @@ void RgbProgram(A& a) {
 
 // Audio: each channel is predicted from the previous sample and three deltas weighted by K1..K3,
 // which adapt every 32 samples towards the smallest of seven error sums. All channel state
-// lives in a stack frame at R7 (16-byte aligned, groups laid out so one pointer walks them):
-//   group m at 16m (m = 0..2): D(m+1), E(2m+1) for v - D, E(2m+2) for v + D, K(m+1)
-//   +48 prevByte, +52 prevDelta, +56 E0, +60 sample count j,
-//   +72 n, +76 start of the current channel's result (pushed first).
+// lives in a 16-byte aligned frame at R7: +0 prevByte, +4 prevDelta, +8 sample count j, and
+// four groups that one pointer walks, group m at 16 + 16m: D, E for v - D, E for v + D, K.
+// Group 0 is a dummy with D = 0: its two sums are both E0 and its K is never used, so the
+// sums, the prediction and the adaptation need no special case for E0. Groups 1..3 hold
+// D1..D3, E1..E6 and K1..K3. Past them: +84 channels, +88 n, +92 start of the current
+// channel's result (pushed first). R0 accumulates the prediction.
 void AudioProgram(A& a) {
   constexpr u32 R7 = 7;
-  constexpr u32 kPrevByte = 48, kPrevDelta = 52, kE0 = 56, kJ = 60, kN = 72, kStart = 76;
-  int outer = a.NewLabel(), zero = a.NewLabel(), sample = a.NewLabel(), errors = a.NewLabel(),
-      scan = a.NewLabel(), noAdapt = a.NewLabel(), tryInc = a.NewLabel(),
-      adapted = a.NewLabel();
+  constexpr u32 kPrevDelta = 4, kJ = 8, kGroups = 16, kLastGroup = 64, kChannels = 84,
+                kN = 88, kStart = 92;
+  int outer = a.NewLabel(), zero = a.NewLabel(), sample = a.NewLabel(), group = a.NewLabel(),
+      scan = a.NewLabel(), noAdapt = a.NewLabel();
   auto absolute = [&a](u32 r) {
     int done = a.NewLabel();
     a.Op(VM_TEST, A::R(r), A::R(r));
@@ -254,18 +256,18 @@ void AudioProgram(A& a) {
     a.Bind(done);
   };
   a.Op(VM_MOV, A::Mem(R3, kGlobalBlockPosition), A::R(R4));
-  a.Op(VM_MOV, A::R(R5), A::R(R3));
-  a.Op(VM_SHR, A::R(R5), A::Imm(1));
-  a.Op(VM_CMP, A::R(R4), A::R(R5));
+  a.Op(VM_SHR, A::R(R3), A::Imm(1));
+  a.Op(VM_CMP, A::R(R4), A::R(R3));
   a.Jump(VM_JAE, A::kEnd);  // n >= 1E000h
   a.Op(VM_PUSH, A::R(R4));
   a.Op(VM_SUB, A::R(R7), A::Imm(kStart));
   a.Op(VM_MOV, A::Mem(R7, kN), A::R(R4));
+  a.Op(VM_MOV, A::Mem(R7, kChannels), A::R(R0));
   a.Op(VM_ADD, A::R(R4), A::R(R4));  // R4 = 2n: end of the result
-  // R0 = channels, R2 = source, R3 = destination, R1/R5/R6 scratch.
+  // R2 = source, R3 = destination, R0/R1/R5/R6 scratch.
   a.Bind(outer);
   a.Op(VM_MOV, A::R(R6), A::R(R7));
-  a.Op(VM_ADD, A::R(R6), A::Imm(64));
+  a.Op(VM_ADD, A::R(R6), A::Imm(kLastGroup + 16));
   a.Bind(zero);
   a.Op(VM_SUB, A::R(R6), A::Imm(4));
   a.Op(VM_MOV, A::Mem(R6), A::Imm(0));
@@ -273,42 +275,26 @@ void AudioProgram(A& a) {
   a.Jump(VM_JA, zero);
   a.Op(VM_MOV, A::R(R3), A::Mem(R7, kStart));
   a.Bind(sample);
-  // D3 = D2; D2 = prevDelta - D1; D1 = prevDelta.
-  a.Op(VM_MOV, A::R(R1), A::Mem(R7, 16));
-  a.Op(VM_MOV, A::Mem(R7, 32), A::R(R1));
+  // D1 = prevDelta, D2 = prevDelta - old D1, D3 = old D2.
   a.Op(VM_MOV, A::R(R5), A::Mem(R7, kPrevDelta));
   a.Op(VM_MOV, A::R(R1), A::R(R5));
-  a.Op(VM_SUB, A::R(R1), A::Mem(R7));
-  a.Op(VM_MOV, A::Mem(R7, 16), A::R(R1));
-  a.Op(VM_MOV, A::Mem(R7), A::R(R5));
-  // pred = (8 prevByte + K1 D1 + K2 D2 + K3 D3) >> 3, low byte.
-  a.Op(VM_MOV, A::R(R1), A::Mem(R7, kPrevByte));
-  a.Op(VM_SHL, A::R(R1), A::Imm(3));
-  for (u32 g = 0; g < 48; g += 16) {
-    a.Op(VM_MOV, A::R(R5), A::Mem(R7, g + 12));
-    a.Op(VM_MUL, A::R(R5), g ? A::Mem(R7, g) : A::Mem(R7));
-    a.Op(VM_ADD, A::R(R1), A::R(R5));
-  }
-  a.Op(VM_SHR, A::R(R1), A::Imm(3));
-  a.Op(VM_MOVZX, A::R(R5), A::Mem(R2));
+  a.Op(VM_XCHG, A::R(R1), A::Mem(R7, kGroups + 16));
+  a.Op(VM_SUB, A::R(R5), A::R(R1));
+  a.Op(VM_XCHG, A::R(R5), A::Mem(R7, kGroups + 32));
+  a.Op(VM_MOV, A::Mem(R7, kGroups + 48), A::R(R5));
+  // v = source byte as signed, times 8.
+  a.Op(VM_MOVSX, A::R(R5), A::Mem(R2));
   a.Op(VM_INC, A::R(R2));
-  a.Op(VM_SUB, A::R(R1), A::R(R5));
-  a.OpB(VM_MOV, A::Mem(R3), A::R(R1));
-  a.Op(VM_MOV, A::R(R6), A::R(R1));
-  a.Op(VM_SUB, A::R(R6), A::Mem(R7, kPrevByte));
-  a.Op(VM_MOVSX, A::R(R6), A::R(R6));
-  a.Op(VM_MOV, A::Mem(R7, kPrevDelta), A::R(R6));
-  a.Op(VM_MOVZX, A::R(R1), A::R(R1));
-  a.Op(VM_MOV, A::Mem(R7, kPrevByte), A::R(R1));
-  // v = source byte as signed, times 8; the error sums.
-  a.Op(VM_MOVSX, A::R(R5), A::R(R5));
   a.Op(VM_SHL, A::R(R5), A::Imm(3));
-  a.Op(VM_MOV, A::R(R1), A::R(R5));
-  absolute(R1);
-  a.Op(VM_ADD, A::Mem(R7, kE0), A::R(R1));
+  // One pass over the groups: the prediction sum 8 prevByte + sum K D, and the error sums.
+  a.Op(VM_MOV, A::R(R0), A::Mem(R7));
+  a.Op(VM_SHL, A::R(R0), A::Imm(3));
   a.Op(VM_MOV, A::R(R6), A::R(R7));
-  a.Op(VM_ADD, A::R(R6), A::Imm(32));
-  a.Bind(errors);
+  a.Op(VM_ADD, A::R(R6), A::Imm(kLastGroup));
+  a.Bind(group);
+  a.Op(VM_MOV, A::R(R1), A::Mem(R6, 12));
+  a.Op(VM_MUL, A::R(R1), A::Mem(R6));
+  a.Op(VM_ADD, A::R(R0), A::R(R1));
   a.Op(VM_MOV, A::R(R1), A::R(R5));
   a.Op(VM_SUB, A::R(R1), A::Mem(R6));
   absolute(R1);
@@ -319,57 +305,56 @@ void AudioProgram(A& a) {
   a.Op(VM_ADD, A::Mem(R6, 8), A::R(R1));
   a.Op(VM_SUB, A::R(R6), A::Imm(16));
   a.Op(VM_CMP, A::R(R6), A::R(R7));
-  a.Jump(VM_JAE, errors);
-  // Every 32nd sample (the first included): adapt towards the smallest sum, lowest index
-  // winning ties. The scan runs from E6 down to E0, so a later equal sum takes over. R5
-  // ends as the winning sum's address; E0 leaves it at the frame base (no change).
-  a.Op(VM_MOV, A::R(R1), A::Mem(R7, kJ));
-  a.Op(VM_INC, A::Mem(R7, kJ));
-  a.Op(VM_AND, A::R(R1), A::Imm(31));
+  a.Jump(VM_JA, group);
+  // pred = sum >> 3, minus the source byte (v / 8 has the same low byte); low byte kept.
+  a.Op(VM_SHR, A::R(R0), A::Imm(3));
+  a.Op(VM_SAR, A::R(R5), A::Imm(3));
+  a.Op(VM_SUB, A::R(R0), A::R(R5));
+  a.OpB(VM_MOV, A::Mem(R3), A::R(R0));
+  a.Op(VM_MOV, A::R(R6), A::R(R0));
+  a.Op(VM_SUB, A::R(R6), A::Mem(R7));
+  a.Op(VM_MOVSX, A::R(R6), A::R(R6));
+  a.Op(VM_MOV, A::Mem(R7, kPrevDelta), A::R(R6));
+  a.Op(VM_MOVZX, A::R(R0), A::R(R0));
+  a.Op(VM_MOV, A::Mem(R7), A::R(R0));
+  // Every 32nd sample (the first included): the smallest sum wins, the lowest index on ties.
+  // The scan runs from E6 down to E0, so a later equal sum takes over; every sum is cleared
+  // on the way. R5 ends one below (v - D) or one above (v + D) its group's start.
+  a.Op(VM_TEST, A::Mem(R7, kJ), A::Imm(31));
   a.Jump(VM_JNZ, noAdapt);
   a.Op(VM_MOV, A::R(R1), A::Imm(0xFFFFFFFFu));
   a.Op(VM_MOV, A::R(R6), A::R(R7));
-  a.Op(VM_ADD, A::R(R6), A::Imm(32));
+  a.Op(VM_ADD, A::R(R6), A::Imm(kLastGroup));
   a.Bind(scan);
   for (u32 off : {8u, 4u}) {
     int later = a.NewLabel();
-    a.Op(VM_CMP, A::Mem(R6, off), A::R(R1));
+    a.Op(VM_SUB, A::R(R0), A::R(R0));
+    a.Op(VM_XCHG, A::R(R0), A::Mem(R6, off));
+    a.Op(VM_CMP, A::R(R0), A::R(R1));
     a.Jump(VM_JA, later);
-    a.Op(VM_MOV, A::R(R1), A::Mem(R6, off));
+    a.Op(VM_MOV, A::R(R1), A::R(R0));
     a.Op(VM_MOV, A::R(R5), A::R(R6));
-    a.Op(VM_ADD, A::R(R5), A::Imm(off));
+    a.Op(off == 8 ? VM_INC : VM_DEC, A::R(R5));
     a.Bind(later);
-    a.Op(VM_MOV, A::Mem(R6, off), A::Imm(0));
   }
   a.Op(VM_SUB, A::R(R6), A::Imm(16));
   a.Op(VM_CMP, A::R(R6), A::R(R7));
-  a.Jump(VM_JAE, scan);
-  {
-    int later = a.NewLabel();
-    a.Op(VM_CMP, A::Mem(R7, kE0), A::R(R1));
-    a.Jump(VM_JA, later);
-    a.Op(VM_MOV, A::R(R5), A::R(R7));
-    a.Bind(later);
-    a.Op(VM_MOV, A::Mem(R7, kE0), A::Imm(0));
-  }
+  a.Jump(VM_JA, scan);
+  // K of the winner's group moves by R5 - start (v + D raises it, v - D lowers it), kept
+  // within -17..16.
   a.Op(VM_MOV, A::R(R6), A::R(R5));
-  a.Op(VM_AND, A::R(R6), A::Imm(15));     // 4: weight down, 8: weight up, 0: none
-  a.Op(VM_AND, A::R(R5), A::Imm(0xFFFFFFF0u));
-  a.Op(VM_CMP, A::R(R6), A::Imm(4));
-  a.Jump(VM_JNZ, tryInc);
-  a.Op(VM_CMP, A::Mem(R5, 12), A::Imm(u32(-17)));
-  a.Jump(VM_JZ, adapted);
-  a.Op(VM_DEC, A::Mem(R5, 12));
-  a.Jump(VM_JMP, adapted);
-  a.Bind(tryInc);
-  a.Op(VM_CMP, A::R(R6), A::Imm(8));
-  a.Jump(VM_JNZ, adapted);
-  a.Op(VM_CMP, A::Mem(R5, 12), A::Imm(16));
-  a.Jump(VM_JZ, adapted);
-  a.Op(VM_INC, A::Mem(R5, 12));
-  a.Bind(adapted);
+  a.Op(VM_INC, A::R(R6));
+  a.Op(VM_AND, A::R(R6), A::Imm(0xFFFFFFF0u));
+  a.Op(VM_SUB, A::R(R5), A::R(R6));
+  a.Op(VM_ADD, A::R(R5), A::Mem(R6, 12));
+  a.Op(VM_MOV, A::R(R1), A::R(R5));
+  a.Op(VM_ADD, A::R(R1), A::Imm(17));
+  a.Op(VM_CMP, A::R(R1), A::Imm(33));
+  a.Jump(VM_JA, noAdapt);
+  a.Op(VM_MOV, A::Mem(R6, 12), A::R(R5));
   a.Bind(noAdapt);
-  a.Op(VM_ADD, A::R(R3), A::R(R0));
+  a.Op(VM_INC, A::Mem(R7, kJ));
+  a.Op(VM_ADD, A::R(R3), A::Mem(R7, kChannels));
   a.Op(VM_CMP, A::R(R3), A::R(R4));
   a.Jump(VM_JB, sample);
   a.Op(VM_INC, A::Mem(R7, kStart));

@@ -45,14 +45,7 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   FilterRecordBytes rec = EncodeFilterRecord(f);
   EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size())));
   if (state.PendingFilters.size() != 1 || !state.PendingFilters[0]) return {};
-  if (native && IdentifyStandardFilter(code.data(), u32(code.size())) != kind) {
-    // A program that does not fit its row: run the native filter in its place.
-    DynArray<VmCommand>& cmds = state.FilterDefinitions[0]->Program.Commands;
-    cmds[0] = VmCommand{};
-    cmds[0].opcode = VM_STDFILTER;
-    cmds[0].op1.data = kind;
-    cmds[1] = VmCommand{};
-  }
+  if (native) EXPECT_EQ(state.FilterDefinitions[0]->Program.Commands[0].opcode, u32(VM_STDFILTER));
   // Some filters read bytes they have not written yet (a row width that is not a multiple
   // of 3): give both runs the same memory around the block.
   std::vector<u8> backdrop(kGlobalArea);
@@ -118,8 +111,6 @@ TEST(StandardFilterCode, HasTheRowLengthAndIsRecognised) {
       ADD_FAILURE() << "no program for kind " << kind;
       continue;
     }
-    std::printf("kind %u: program %zu bytes, row %u bytes\n", kind, program.size(),
-                RowLength(kind));
     ASSERT_EQ(code.size(), RowLength(kind));
     EXPECT_EQ(IdentifyStandardFilter(code.data(), u32(code.size())), kind);
   }
@@ -146,7 +137,6 @@ TEST(StandardFilterCode, InterpretedMatchesNative) {
   const size_t sizes[] = {0, 1, 3, 4, 5, 9, 100, 4096, 65536};
   for (const DiffCase& c : cases) {
     std::vector<u8> code = StandardFilterCode(c.kind);
-    if (code.empty()) code = StandardFilterProgram(c.kind);
     ASSERT_FALSE(code.empty()) << c.kind;
     for (size_t n : sizes) {
       for (int round = 0; round < 3; round++) {
