@@ -45,7 +45,9 @@ std::vector<u8> RunFilter(u32 kind, const std::vector<u8>& code, const std::vect
   FilterRecordBytes rec = EncodeFilterRecord(f);
   EXPECT_TRUE(state.DefineFilter(rec.flags, rec.body.data(), u32(rec.body.size())));
   if (state.PendingFilters.size() != 1 || !state.PendingFilters[0]) return {};
-  if (native) EXPECT_EQ(state.FilterDefinitions[0]->Program.Commands[0].opcode, u32(VM_STDFILTER));
+  if (native) {
+    EXPECT_EQ(state.FilterDefinitions[0]->Program.Commands[0].opcode, u32(VM_STDFILTER));
+  }
   // Some filters read bytes they have not written yet (a row width that is not a multiple
   // of 3): give both runs the same memory around the block.
   std::vector<u8> backdrop(kGlobalArea);
