@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include <zlib.h>
+
+#include "pack/filter_encoder.h"
 #include "pack/standard_filter_programs.h"
 #include "unpack/filter_vm.h"
 #include "unpack/standard_filters.h"
@@ -72,5 +75,49 @@ BENCHMARK(BM_Filter)
                     kFilterRgbImage, kFilterAudio, kFilterUpperCase},
                    {1, 0}})
     ->ArgNames({"kind", "native"});
+
+// Packed size of real executables without filters and with the automatic choice, next to
+// zlib -9 on the same file. Files that are not on the machine are skipped.
+void BM_PackExecutable(benchmark::State& state, const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    state.SkipWithError("file not present");
+    return;
+  }
+  std::vector<u8> data(16 << 20);
+  data.resize(std::fread(data.data(), 1, data.size(), f));
+  std::fclose(f);
+  size_t plain = 0, filtered = 0;
+  for (auto _ : state) {
+    for (const char* option : {"none", "auto"}) {
+      FilterOptions o;
+      if (!ParseFilterOption(option, o)) return;
+      LzEncoder lz(3);
+      FilterLzEncoder enc(lz, o);
+      std::vector<u8> packed;
+      enc.beginFile(false);
+      enc.compress(data.data(), data.size(), packed);
+      (option[0] == 'n' ? plain : filtered) = packed.size();
+    }
+  }
+  uLongf zsize = compressBound(uLong(data.size()));
+  std::vector<u8> z(zsize);
+  compress2(z.data(), &zsize, data.data(), uLong(data.size()), 9);
+  state.counters["input"] = double(data.size());
+  state.counters["zlib9"] = double(zsize);
+  state.counters["lz"] = double(plain);
+  state.counters["lz_filters"] = double(filtered);
+  state.counters["gain_pct"] = 100.0 * (double(plain) - double(filtered)) / double(plain);
+  state.SetBytesProcessed(i64(state.iterations()) * i64(data.size()) * 2);
+}
+
+BENCHMARK_CAPTURE(BM_PackExecutable, self, "/proc/self/exe")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackExecutable, ninja_elf64, "/usr/bin/ninja")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackExecutable, wordpad_pe32,
+                  "/usr/lib/i386-linux-gnu/wine/i386-windows/wordpad.exe")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackExecutable, libgomp_pe32,
+                  "/usr/lib/gcc/i686-w64-mingw32/12-win32/libgomp-1.dll")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
