@@ -109,8 +109,9 @@ TEST(FilterStream, RejectedOrCutRecordEndsTheFile) {
     f.code = std::vector<u8>(200, 0x55);
     PutRecord(w, f);
     std::vector<u8> packed = w.Finish();
-    packed.resize(packed.size() - 100);  // the stream ends inside the record
-    EXPECT_EQ(lztest::DecodeOnce(packed), std::vector<u8>{'a'});
+    ASSERT_GT(packed.size(), 150u);
+    std::vector<u8> cut(packed.begin(), packed.end() - 100);  // ends inside the record
+    EXPECT_EQ(lztest::DecodeOnce(cut), std::vector<u8>{'a'});
   }
 }
 
