@@ -92,7 +92,8 @@ void FilterVM::EnsureMemory() {
 }
 
 void FilterVM::LoadMemory(u32 address, const u8* bytes, u32 size) {
-  if (address >= kMemorySize || Memory == nullptr || bytes == Memory + address) return;
+  if (address >= kMemorySize || Memory == nullptr || size == 0 || bytes == Memory + address)
+    return;
   if (size > kMemorySize - address) size = kMemorySize - address;
   std::memmove(Memory + address, bytes, size);
 }
