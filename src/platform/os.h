@@ -26,4 +26,11 @@ bool IsEmulatedWindows();
 // Current directory as a UTF-16 path with '\' separators.
 std::u16string CurrentDirectory();
 
+// Reads one line from standard input into `buffer` as UTF-8, without echo when the input is
+// a terminal or console (the echo mode is restored afterwards). The line end is not stored;
+// `*length` gets the byte count and `buffer` is terminated. False at end of input before any
+// byte, on a read error, or when the line does not fit in size - 1 bytes (the rest of the
+// line is then consumed). For passwords: the bytes pass through no other buffer.
+[[nodiscard]] bool ReadLineWithoutEcho(char* buffer, size_t size, size_t* length);
+
 }  // namespace os
