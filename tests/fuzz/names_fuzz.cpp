@@ -58,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     case 3: {
       size_t cut = data[1] % (text.size() + 1);
       std::string mask(text.substr(0, cut).c_str()), name(text.substr(cut).c_str());
-      size_t stars = 0;
-      for (char c : mask) stars += c == '*';
-      if (stars > 6 || name.size() > 256) return 0;  // matching is for masks people write
       MatchWildcard(mask.c_str(), name.c_str(), (data[1] & 0x80) != 0);
       MatchName(mask.c_str(), name.c_str(), data[1] % 6);
       break;
