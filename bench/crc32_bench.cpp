@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -38,4 +40,21 @@ void BM_ZlibCrc32(benchmark::State& state) {
 
 BENCHMARK(BM_Crc32Update);
 BENCHMARK(BM_ZlibCrc32);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  // The ratio on the same buffer, interleaved runs so machine load hits both alike.
+  auto buf = Buffer();
+  double ours = 0, zlib = 0;
+  for (int round = 0; round < 20; round++) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; i++) benchmark::DoNotOptimize(Crc32Update(kCrc32Start, buf.data(), buf.size()));
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; i++) benchmark::DoNotOptimize(crc32(0, buf.data(), uInt(buf.size())));
+    auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    zlib += std::chrono::duration<double>(t2 - t1).count();
+  }
+  std::printf("crc32 speed ratio (ours / zlib): %.2fx\n", zlib / ours);
+  benchmark::Shutdown();
+}

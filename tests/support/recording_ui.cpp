@@ -1,6 +1,7 @@
 #include "support/recording_ui.h"
 
 #include "base/error_state.h"
+#include "crypt/key_cache.h"
 
 bool RecordingUi::showEntryStatus(std::u16string_view name, bool skipping) {
   (skipping ? skippedNames : statusNames).emplace_back(name);
@@ -53,4 +54,5 @@ bool RecordingUi::logged(int id) const {
 void ResetProcessState() {
   Errors().reset();
   SetUserInterface(nullptr);
+  ResetKeyCache();
 }

@@ -61,4 +61,18 @@ TEST(Crc32, MatchesOracleAtEveryAlignmentAndSplit) {
   }
 }
 
+TEST(Crc32, LongBuffersTakingTheLanePathMatchOracle) {
+  std::mt19937 rng(11);
+  std::vector<u8> storage(100000);
+  for (auto& b : storage) b = u8(rng());
+  for (size_t align : {0u, 3u}) {
+    for (size_t len : {12287u, 12288u, 12289u, 24576u + 5u, 99990u}) {
+      const u8* p = storage.data() + align;
+      u32 c = Crc32Update(kCrc32Start, p, 7);
+      c = Crc32Update(c, p + 7, len - 7);
+      ASSERT_EQ(~c, ReferenceCrc(p, len)) << align << " " << len;
+    }
+  }
+}
+
 }  // namespace
