@@ -259,10 +259,14 @@ TEST(FilterEncoder, ExecutableSectionsOfThisProgram) {
   std::vector<FilterSegment> plan = PlanFilters(exe.data(), exe.size(), automatic);
   ASSERT_FALSE(plan.empty());
   EXPECT_GT(plan[0].offset, 0u);  // the code section, not the headers
-  exe.resize(std::min<size_t>(exe.size(), 1 << 20));  // section headers cut off: by density
-  RoundTrip t("auto");
-  EXPECT_TRUE(t.File(exe) == exe);
+  // Up to 1 MB of the code section itself, filtered throughout.
+  size_t from = plan[0].offset;
+  std::vector<u8> code(exe.begin() + long(from),
+                       exe.begin() + long(std::min(exe.size(), from + (1 << 20))));
+  RoundTrip t("x86");
+  EXPECT_TRUE(t.File(code) == code);
   EXPECT_GT(t.enc.stats().blocks[kFilterX86Call], 0u);
+  EXPECT_EQ(t.enc.stats().refused, 0u);
 }
 
 }  // namespace
