@@ -3,6 +3,7 @@
 // data); for Delta, RgbImage and Audio the same bytes serve as encoded samples.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "pack/filter_encoder.h"
 #include "pack/standard_filter_programs.h"
+#include "unpack/unpacker.h"
 #include "unpack/filter_vm.h"
 #include "unpack/standard_filters.h"
 
@@ -119,5 +121,48 @@ BENCHMARK_CAPTURE(BM_PackExecutable, wordpad_pe32,
 BENCHMARK_CAPTURE(BM_PackExecutable, libgomp_pe32,
                   "/usr/lib/gcc/i686-w64-mingw32/12-win32/libgomp-1.dll")
     ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Decoding the same executable packed without and with filters (state.range(0): 1 = auto).
+class SinkChannel : public UnpackChannel {
+ public:
+  const std::vector<u8>* packed = nullptr;
+  size_t pos = 0, written = 0;
+  int readPacked(u8* buffer, int count) override {
+    size_t n = std::min(packed->size() - pos, size_t(count));
+    std::memcpy(buffer, packed->data() + pos, n);
+    pos += n;
+    return int(n);
+  }
+  void writeUnpacked(const u8*, size_t count) override { written += count; }
+};
+
+void BM_DecodeExecutable(benchmark::State& state) {
+  FILE* f = std::fopen("/usr/bin/ninja", "rb");
+  if (!f) f = std::fopen("/proc/self/exe", "rb");
+  std::vector<u8> data(8 << 20);
+  data.resize(std::fread(data.data(), 1, data.size(), f));
+  std::fclose(f);
+  FilterOptions o;
+  if (!ParseFilterOption(state.range(0) ? "auto" : "none", o)) return;
+  LzEncoder lz(3);
+  FilterLzEncoder enc(lz, o);
+  std::vector<u8> packed;
+  enc.beginFile(false);
+  enc.compress(data.data(), data.size(), packed);
+  SinkChannel channel;
+  channel.packed = &packed;
+  Unpacker unpacker(channel);
+  unpacker.AttachWindow();
+  for (auto _ : state) {
+    channel.pos = channel.written = 0;
+    unpacker.OutputLimit = i64(data.size());
+    unpacker.Decompress(29, false);
+  }
+  if (channel.written != data.size()) state.SkipWithError("decoded size differs");
+  state.counters["packed"] = double(packed.size());
+  state.SetBytesProcessed(i64(state.iterations()) * i64(data.size()));
+  state.SetLabel(state.range(0) ? "filters" : "no filters");
+}
+BENCHMARK(BM_DecodeExecutable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -175,6 +175,8 @@ void FilterVM::CompileFilterProgram(const u8* code, u32 size, FilterProgram& pro
 }
 
 bool FilterVM::Interpret(VmCommand* commands, i32 count) {
+  // Compiled lists always end with RET, so running off the end needs no test per command.
+  if (count <= 0 || commands[count - 1].opcode != VM_RET) return true;
   u8* const mem = Memory;
   i32 steps = kVmStepLimit;
   const u32 end = u32(count);
