@@ -233,7 +233,9 @@ bool ArchiveInspector::next(ListedEntry& entry) {
         entry.modified = h.times[kModifiedTime];
         seenFile_ = true;
         if (test_) {
+          const bool headerOk = reader_.info().crcMatches();
           verifyEntry(entry, h);
+          if (!headerOk) entry.verdict = Verdict::kFailed;
         } else if (h.flags & fileflag::kSplitAfter) {
           if (!followParts(entry)) done_ = true;
           return true;
