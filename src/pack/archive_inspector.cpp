@@ -112,6 +112,10 @@ void ArchiveInspector::verifyService(const FileHeader& header) {
 
 void ArchiveInspector::takeService() {
   const FileHeader& h = reader_.records().serviceHeader;
+  if (!reader_.info().crcMatches()) {
+    if (std::strcmp(h.name, "CMT") == 0) summary_.commentVerdict = Verdict::kFailed;
+    return;
+  }
   if (std::strcmp(h.name, "CMT") == 0 && !seenFile_ && !summary_.hasComment) {
     summary_.hasComment = true;
     summary_.commentUnicode = (h.attributes & kServiceUnicodeText) != 0;
@@ -233,9 +237,13 @@ bool ArchiveInspector::next(ListedEntry& entry) {
         entry.modified = h.times[kModifiedTime];
         seenFile_ = true;
         if (test_) {
-          const bool headerOk = reader_.info().crcMatches();
-          verifyEntry(entry, h);
-          if (!headerOk) entry.verdict = Verdict::kFailed;
+          // Sizes from a header that failed its checksum are not trusted with a decoder.
+          if (reader_.info().crcMatches()) {
+            verifyEntry(entry, h);
+          } else {
+            entry.verdict = Verdict::kFailed;
+            if (entry.method != '0') solidBroken_ = true;
+          }
         } else if (h.flags & fileflag::kSplitAfter) {
           if (!followParts(entry)) done_ = true;
           return true;

@@ -227,3 +227,51 @@ TEST(InspectVolumes, MissingLastVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random single-byte changes and cuts of small archives in several modes: the inspector
+// never crashes, reads out of bounds (asan) or hangs, and a change it notices is a checksum
+// or fatal code.
+TEST(InspectFuzz, RandomDamageIsContained) {
+  struct Variant {
+    int level;
+    bool solid;
+    const char16_t* password;
+    bool encryptHeaders;
+  };
+  const Variant variants[] = {{0, false, u"", false}, {3, true, u"", false}, {2, true, u"pw", true}};
+  std::mt19937 rng(77);
+  for (const Variant& v : variants) {
+    TempDir dir;
+    BuildOptions o;
+    o.level = v.level;
+    o.solid = v.solid;
+    o.password = v.password;
+    o.encryptHeaders = v.encryptHeaders;
+    Built b = Build(dir, o);
+    const std::vector<u8> good = readback::ReadFile(b.volumes[0]);
+    const std::string path = (dir / "damaged.vyk").string();
+    int noticed = 0;
+    for (int round = 0; round < 60; round++) {
+      std::vector<u8> bytes = good;
+      if (round % 4 == 3)
+        bytes.resize(rng() % bytes.size());
+      else
+        bytes[rng() % bytes.size()] ^= u8(1 + rng() % 255);
+      Rewrite(path, bytes);
+      for (bool test : {false, true}) {
+        Inspected r = Inspect(path, test, v.password);
+        EXPECT_TRUE(r.code == 0 || r.code == exitcode::kWarning || r.code == exitcode::kFatal ||
+                    r.code == exitcode::kCrc)
+            << r.code;
+        EXPECT_LE(r.entries.size(), 5u);
+        if (test && r.code != 0) noticed++;
+      }
+    }
+    // Only bytes that nothing reads (padding of encrypted blocks) may change unnoticed.
+    EXPECT_GE(noticed, 55) << "level " << v.level;
+  }
+}
+
+}  // namespace
