@@ -79,12 +79,18 @@ BlockStatus ParseBlock(HeaderBuffer& buffer, u64 blockStart, BlockRecords& recor
   info.fullHeaderCrc = HeaderCrcOf(buffer.checksum());
   info.computedHeaderCrc =
       extentToReadPosition ? HeaderCrcOf(buffer.checksumToReadPosition()) : info.fullHeaderCrc;
+  u64 stored = h.headerSize;
+  u64 taken = buffer.heldBytes();
   if (info.encrypted) {
     // The header is stored padded to whole cipher units after its 8-byte salt.
     u64 padded = (u64(h.headerSize) + kCipherUnit - 1) / kCipherUnit * kCipherUnit;
+    stored = kHeaderSaltSize + padded;
+    taken += kHeaderSaltSize;
     if (__builtin_add_overflow(length, padded - h.headerSize + kHeaderSaltSize, &length))
       overflow = true;
   }
+  info.headerEnd = blockStart + taken;
+  info.dataStart = blockStart + stored;
   // A length that wraps around would let a hostile size point the next block anywhere,
   // even forward; such a block is broken like one that does not advance.
   if (overflow || __builtin_add_overflow(blockStart, length, &info.nextBlockStart))

@@ -26,6 +26,10 @@ struct BlockInfo {
   u64 blockStart = 0;
   // Wraps around for absurd sizes; lengthValid() is then false.
   u64 nextBlockStart = 0;
+  // Where the bytes taken for the header end (after the salt and the units read when
+  // encrypted), and where the data area of a file or service block begins.
+  u64 headerEnd = 0;
+  u64 dataStart = 0;
   // Valid header bytes (what the reader returns for a block).
   size_t headerBytes = 0;
   // Low 16 bits of the complemented CRC-32 over the checksum extent: all valid bytes, or up

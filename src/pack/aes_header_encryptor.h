@@ -1,29 +1,28 @@
-// Encrypted headers for the block writer: AES-128-CBC through AesEncryptor, keyed for every
-// header with the password and the archive's header salt.
-//
-// One salt serves all headers of an archive: every distinct salt costs the extracting side a
-// full key derivation (a quarter of a million hash rounds), so a salt per header would make
-// listing or extracting a large archive crawl. The chain still restarts per header.
+// Encrypted headers for real: every header gets a salt from the SaltSource and is encrypted
+// with AES-128-CBC under the key derived from the password and that salt.
 #pragma once
+#include <string>
 #include <string_view>
 
-#include "crypt/key_cache.h"
 #include "pack/aes_encryptor.h"
 #include "pack/header_encryptor.h"
+#include "pack/salt_source.h"
 
 class AesHeaderEncryptor : public HeaderEncryptor {
  public:
-  // `password` must outlive the encryptor.
-  AesHeaderEncryptor(std::u16string_view password, const u8 salt[kSaltSize]);
+  // handsOff: the archive's encryptVersion is 36 or more (the main block says so).
+  AesHeaderEncryptor(std::u16string_view password, bool handsOff, SaltSource& salts)
+      : password_(password), handsOff_(handsOff), salts_(salts) {}
+  ~AesHeaderEncryptor() override;
+  AesHeaderEncryptor(const AesHeaderEncryptor&) = delete;
+  AesHeaderEncryptor& operator=(const AesHeaderEncryptor&) = delete;
 
-  void beginHeader(u8 salt[8]) override;
-  void encryptUnits(u8* data, size_t size) override;
-  // A failed keying or encryption; the headers written since are unusable.
-  bool failed() const { return failed_; }
+  bool beginHeader(u8 salt[8]) override;
+  bool encryptUnits(u8* data, size_t size) override { return cipher_.encrypt(data, size); }
 
  private:
-  std::u16string_view password_;
-  u8 salt_[kSaltSize];
+  std::u16string password_;
+  bool handsOff_;
+  SaltSource& salts_;
   AesEncryptor cipher_;
-  bool failed_ = false;
 };

@@ -33,6 +33,10 @@ struct ArchiveBuilder::Run {
   explicit Run(PackLog& log) : output(log) {}
   ArchiveOutput output;
   std::unique_ptr<EntryCoder> coder;
+  // One salt for all headers: every distinct salt costs the reading side a full key
+  // derivation (a quarter of a million hash rounds), so a salt per header would make listing
+  // or extracting an archive of many files crawl. The chain still restarts per header.
+  SaltSource headerSalts;
   std::unique_ptr<AesHeaderEncryptor> headerEncryptor;
   StreamEncryptor dataEncryptor;
   u8 dataSalt[kSaltSize] = {};
@@ -272,7 +276,10 @@ bool ArchiveBuilder::write(const std::string& output) {
     }
     if (options_.encryptHeaders) {
       settings.mainFlags |= mainflag::kEncryptedHeaders;
-      run.headerEncryptor = std::make_unique<AesHeaderEncryptor>(options_.password, headerSalt);
+      run.headerSalts.setFixed(headerSalt);
+      // Version 29 headers derive their keys without handsOff.
+      run.headerEncryptor =
+          std::make_unique<AesHeaderEncryptor>(options_.password, false, run.headerSalts);
       settings.headerEncryptor = run.headerEncryptor.get();
     }
   }
@@ -282,10 +289,6 @@ bool ArchiveBuilder::write(const std::string& output) {
   for (size_t i = 0; i < entries_.size(); i++) {
     bool ok = entries_[i].directory ? writeFolder(run, entries_[i]) : writeFile(run, i);
     if (!ok) return false;
-  }
-  if (run.headerEncryptor && run.headerEncryptor->failed()) {
-    log_.error("header encryption failed");
-    return false;
   }
   if (!run.output.finish()) return false;
   volumes_ = run.output.paths();

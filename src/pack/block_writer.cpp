@@ -101,18 +101,22 @@ bool BlockWriter::headerEncrypted(u64 at) const {
   return encryptHeaders_ && at >= archiveStart_ + kFirstEncryptedOffset;
 }
 
-void BlockWriter::emitHeader(std::vector<u8>& header) {
-  lastBlockStart_ = sink_.position();
-  if (!headerEncrypted(lastBlockStart_)) {
-    sink_.write(header.data(), header.size());
-    return;
-  }
+bool BlockWriter::sealHeader(std::vector<u8>& header, bool encrypt) {
+  if (!encrypt) return true;
   u8 salt[kHeaderSaltSize];
-  encryptor_->beginHeader(salt);
   header.resize((header.size() + kCipherUnit - 1) / kCipherUnit * kCipherUnit, 0);
-  encryptor_->encryptUnits(header.data(), header.size());
-  sink_.write(salt, kHeaderSaltSize);
+  if (!encryptor_->beginHeader(salt) || !encryptor_->encryptUnits(header.data(), header.size()))
+    return false;
+  header.insert(header.begin(), salt, salt + kHeaderSaltSize);
+  return true;
+}
+
+bool BlockWriter::emitHeader(std::vector<u8>& header) {
+  const u64 at = sink_.position();
+  if (!sealHeader(header, headerEncrypted(at))) return false;
+  lastBlockStart_ = at;
   sink_.write(header.data(), header.size());
+  return true;
 }
 
 bool BlockWriter::writeMainBlock(const MainBlock& m) {
@@ -128,11 +132,11 @@ bool BlockWriter::writeMainBlock(const MainBlock& m) {
   size_t declared = 0;
   if (m.embeddedComment) {
     if (!BuildOldComment(*m.embeddedComment, comment)) return false;
-    size_t stored = comment.size();
-    // The comment starts right after the 13 main bytes, where encrypted headers begin.
-    if (encrypted)
-      stored = kHeaderSaltSize + (stored + kCipherUnit - 1) / kCipherUnit * kCipherUnit;
-    declared = kShortBlockSize + stored;
+    // The comment follows the 13 main bytes, which is where encrypted headers begin.
+    u64 commentAt = sink_.position() + kShortBlockSize;
+    if (!sealHeader(comment, encrypted && commentAt >= archiveStart_ + kFirstEncryptedOffset))
+      return false;
+    declared = kShortBlockSize + comment.size();
   } else if (flags & mainflag::kEncryptVersion) {
     h.put1(m.encryptVersion);
   }
@@ -140,12 +144,8 @@ bool BlockWriter::writeMainBlock(const MainBlock& m) {
 
   lastBlockStart_ = sink_.position();
   sink_.write(h.bytes().data(), h.size());
+  sink_.write(comment.data(), comment.size());
   encryptHeaders_ = encrypted;
-  if (!comment.empty()) {
-    u64 mainStart = lastBlockStart_;
-    emitHeader(comment);
-    lastBlockStart_ = mainStart;
-  }
   return true;
 }
 
@@ -164,6 +164,10 @@ bool BlockWriter::writeFileBlock(const FileBlock& f, std::span<const u8> data) {
     if (field.size() > kMaxHeaderSize) return false;
   } else {
     NameEncoding encoding = service ? NameEncoding::kNarrow : f.nameEncoding;
+    // Longer names would be cut by the reader.
+    if (encoding != NameEncoding::kUtf8 && f.name.size() > kNameSize - 1) return false;
+    if (encoding == NameEncoding::kUtf8 && f.wideName.size() > kNameSize - 2) return false;
+    if (encoding == NameEncoding::kCompact && f.wideName.size() > kNameSize - 1) return false;
     if (!BuildNameField(encoding, f.name, f.wideName, field)) return false;
     if (field.size() > kNameFieldLimit) return false;
     if (encoding != NameEncoding::kNarrow) flags |= fileflag::kUnicodeName;
@@ -204,7 +208,7 @@ bool BlockWriter::writeFileBlock(const FileBlock& f, std::span<const u8> data) {
   h.put(f.trailingComment);
   if (!h.finish(crcEnd)) return false;
 
-  emitHeader(h.bytes());
+  if (!emitHeader(h.bytes())) return false;
   sink_.write(data.data(), data.size());
   return true;
 }
@@ -212,8 +216,7 @@ bool BlockWriter::writeFileBlock(const FileBlock& f, std::span<const u8> data) {
 bool BlockWriter::writeOldCommentBlock(const OldCommentBlock& c) {
   std::vector<u8> header;
   if (!BuildOldComment(c, header)) return false;
-  emitHeader(header);
-  return true;
+  return emitHeader(header);
 }
 
 bool BlockWriter::writeOtherBlock(const OtherBlock& o) {
@@ -236,7 +239,7 @@ bool BlockWriter::writeOtherBlock(const OtherBlock& o) {
   size_t crcEnd = h.size();
   if (o.blockType == block::kOldComment && crcEnd > kShortBlockSize) crcEnd = kShortBlockSize;
   if (!h.finish(crcEnd)) return false;
-  emitHeader(h.bytes());
+  if (!emitHeader(h.bytes())) return false;
   sink_.write(o.data.data(), o.data.size());
   return true;
 }
@@ -246,8 +249,7 @@ bool BlockWriter::writeEndBlock(const EndBlock& e) {
   if (e.flags & endflag::kDataCrc) h.put4(e.archiveDataCrc);
   if (e.flags & endflag::kVolumeNumber) h.put2(e.volumeNumber);
   if (!h.finish(h.size())) return false;
-  emitHeader(h.bytes());
-  return true;
+  return emitHeader(h.bytes());
 }
 
 FileBlock StoredFileBlock(std::string_view name, std::span<const u8> data) {

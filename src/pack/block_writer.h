@@ -101,10 +101,10 @@ class BlockWriter {
   void setHeaderEncryptor(HeaderEncryptor* encryptor) { encryptor_ = encryptor; }
 
   // Each returns false (and writes nothing) when the block cannot be laid out so that the
-  // reader reads back the same fields: header over 65535 bytes, a name that does not fit
-  // its form, encrypted headers without an encryptor, data without a way to skip it, or a
+  // reader reads back the same fields: header over 65535 bytes, a name the reader would cut
+  // (narrow over 1023 bytes, wide over 1022 units as UTF-8 or 1023 compact), encrypted headers without an encryptor, data without a way to skip it, or a
   // service block with high sizes, times or a trailing comment (the reader counts those
-  // bytes as service data).
+  // bytes as service data); also when the header encryptor fails.
   [[nodiscard]] bool writeMainBlock(const MainBlock& block);
   [[nodiscard]] bool writeFileBlock(const FileBlock& block, std::span<const u8> data = {});
   [[nodiscard]] bool writeOldCommentBlock(const OldCommentBlock& block);
@@ -121,7 +121,11 @@ class BlockWriter {
  private:
   // Emits one finished header (checksum already in place) at the current position,
   // encrypted when the archive's headers are and the block lies after the main block.
-  void emitHeader(std::vector<u8>& header);
+  // False, with nothing written, when the encryptor fails.
+  [[nodiscard]] bool emitHeader(std::vector<u8>& header);
+  // Turns a finished header into its stored form: as it is, or the salt followed by the
+  // header padded to whole units and encrypted.
+  [[nodiscard]] bool sealHeader(std::vector<u8>& header, bool encrypt);
   bool headerEncrypted(u64 at) const;
 
   ArchiveSink& sink_;

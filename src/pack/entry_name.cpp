@@ -50,7 +50,8 @@ bool SetEntryName(std::string_view path, FileBlock& block, std::string& error) {
   bool haveCompact = os::WideToCodePage(os::CodePage::kOem, wide, oem) && oem.size() < kNameSize &&
                      BuildNameField(NameEncoding::kCompact, oem, wide, compact) &&
                      compact.size() <= kNameFieldLimit;
-  bool haveUtf8 = BuildNameField(NameEncoding::kUtf8, {}, wide, utf8) &&
+  // The reader keeps 1022 units of a UTF-8 name, 1023 of a compact one.
+  bool haveUtf8 = wide.size() < kNameSize - 1 && BuildNameField(NameEncoding::kUtf8, {}, wide, utf8) &&
                   utf8.size() <= kNameFieldLimit;
   if (haveCompact && (!haveUtf8 || compact.size() <= utf8.size())) {
     block.name = oem;

@@ -8,9 +8,9 @@ class HeaderEncryptor {
  public:
   virtual ~HeaderEncryptor() = default;
   // Chooses the salt of the next header and keys the cipher with it (key and chaining start
-  // derived from the password and this salt).
-  virtual void beginHeader(u8 salt[8]) = 0;
+  // derived from the password and this salt). False when no salt or key could be made.
+  [[nodiscard]] virtual bool beginHeader(u8 salt[8]) = 0;
   // Encrypts `size` bytes, a multiple of 16, in place; chaining continues across calls
   // within one header.
-  virtual void encryptUnits(u8* data, size_t size) = 0;
+  [[nodiscard]] virtual bool encryptUnits(u8* data, size_t size) = 0;
 };

@@ -98,8 +98,8 @@ void LzBlockWriter::symbolize(const Token* tokens, size_t count) {
         break;
       }
       default:
-        // The parser only hands over codable matches; anything else is a parser fault. Code
-        // the bytes as literals is impossible here (no data), so stop loudly in debug builds.
+        // The parser hands over only codable matches (it classifies with the same state);
+        // anything else is a fault in the encoder, and writing on would corrupt the archive.
         __builtin_trap();
     }
     state_.apply(code, len, dist);
@@ -158,7 +158,7 @@ void LzBlockWriter::emitBlockSwitch() {
 void LzBlockWriter::emitTables(const u8* lengths) {
   if (tablesOpen_) emitBlockSwitch();
   bool delta = false;
-  WriteCodeTables(bits_, lengths, previousLengths_, &delta);
+  stats_.tableSetBits += WriteCodeTables(bits_, lengths, previousLengths_, &delta);
   stats_.tableSets++;
   if (delta) stats_.deltaTableSets++;
   std::memcpy(previousLengths_, lengths, N);

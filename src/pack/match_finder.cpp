@@ -94,12 +94,14 @@ u32 MatchFinder::findLongest(u32 pos, u32* distance) {
     return best;
   }
   u32 cand = c4;
-  for (u32 steps = depth_; steps && usable(pos, cand); steps--) {
+  u32 steps = best >= 32 ? depth_ / 4 + 1 : depth_;  // a good match already: look less
+  for (; steps && usable(pos, cand); steps--) {
     const u8* q = at(cand);
     if (q[best] == cur[best] && q[0] == cur[0]) {
       u32 len = matchLength(pos, cand, limit);
       u32 d = pos - cand;
       if (len > best && len >= 3 + lz::LengthBonus(d)) {
+        if (best < 32 && len >= 32) steps = std::min(steps, depth_ / 4 + 1);
         best = len;
         bestDist = d;
         if (len >= nice_) break;

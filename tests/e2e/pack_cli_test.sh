@@ -77,6 +77,10 @@ for opts in "-0" "-3" "-5 --solid" "--level 1 --script $work/script.txt"; do
   expect "test says all OK ($opts)" grep -q '^All OK' "$work/out"
 done
 
+check "create with script" 0 "$pack" create -o "$work/s.vyk" --script "$work/script.txt" "$in"
+check "list with script" 0 "$pack" list "$work/s.vyk"
+expect "list shows the script" grep -q '^Comment (installer script): 21 bytes, 8-bit text' "$work/out"
+
 # Installers: stub bytes first, executable, archive found behind the stub.
 head -c 12345 /dev/zero | tr '\0' 'S' >"$work/stub"
 check "create --stub" 0 "$pack" create -o "$work/setup" --stub "$work/stub" "$in"

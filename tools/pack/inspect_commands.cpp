@@ -132,9 +132,15 @@ void PrintSummary(const std::string& path, const ArchiveInspector& inspector) {
   else
     std::printf("Archive: %s\n", path.c_str());
   std::printf("Flags: %s\n", FlagNames(s.mainFlags).c_str());
-  if (s.hasComment)
-    std::printf("Comment: %" PRIu64 " bytes, %s\n", s.commentSize,
-                s.commentUnicode ? "UTF-16 text" : "8-bit text");
+}
+
+// Known once the blocks after the main block were read.
+void PrintComment(const ArchiveInspector& inspector) {
+  const ArchiveSummary& s = inspector.summary();
+  if (!s.hasComment) return;
+  std::printf("Comment (installer script): %" PRIu64 " bytes, %s%s\n", s.commentSize,
+              s.commentUnicode ? "UTF-16 text" : "8-bit text",
+              s.commentVerdict == ListedEntry::Verdict::kFailed ? ", FAILED" : "");
 }
 
 }  // namespace
@@ -171,6 +177,7 @@ int RunList(int argc, char** argv, int first) {
               " folders, %d volume%s\n",
               rule, size, packed, Ratio(packed, size).c_str(), files, folders,
               inspector.volumeCount(), inspector.volumeCount() == 1 ? "" : "s");
+  PrintComment(inspector);
   if (!inspector.complete() && log.exitCode() == 0)
     log.report(exitcode::kCrc, "the archive ends without its end block");
   return log.exitCode();
@@ -205,6 +212,7 @@ int RunTest(int argc, char** argv, int first) {
     }
     std::printf("%-8s %s\n", verdict, e.name.c_str());
   }
+  PrintComment(inspector);
   const ArchiveSummary& s = inspector.summary();
   if (s.hasComment && s.commentVerdict == ListedEntry::Verdict::kFailed) failed++;
   if (!inspector.complete() && log.exitCode() == 0)

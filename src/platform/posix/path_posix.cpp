@@ -1,6 +1,10 @@
 #include "platform/posix/path_posix.h"
 
 #include <errno.h>
+#include <sys/stat.h>
+
+#include "platform/codepage.h"
+#include "platform/os.h"
 
 namespace os {
 
@@ -75,10 +79,17 @@ u32 ErrnoToSystemError(int e) {
     case 0: return 0;
     case ENOENT: return 2;
     case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EROFS: return 5;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return 5;
     case EEXIST: return 183;
-    case ENOSPC: return 112;
+    case ENOSPC: case EDQUOT: return 112;
     case ENAMETOOLONG: return 206;
+    case EBADF: return 6;
+    case EMFILE: case ENFILE: return 4;
+    case EBUSY: case ETXTBSY: return 32;
+    case EXDEV: return 17;
+    case ENOTEMPTY: return 145;
+    case EINVAL: case ESPIPE: return 87;
+    case EIO: return 1117;
     default: return 0x20000000u | u32(e);  // customer bit: a host code without a match
   }
 }
@@ -94,6 +105,64 @@ int SystemErrorToErrno(u32 code) {
     case 206: return ENAMETOOLONG;
     default: return (code & 0x20000000u) ? int(code & 0xFFFF) : EIO;
   }
+}
+
+void SetErrorFromErrno(int e, const std::string& hostPath) {
+  if (e == ENOENT) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash != std::string::npos) {
+      std::string folder = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+      struct stat st;
+      if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) e = ENOTDIR;
+    }
+  }
+  SetLastError(ErrnoToSystemError(e));
+}
+
+std::string HostPathOf(const char* name, const char16_t* nameW) {
+  if (nameW != nullptr && nameW[0] != 0) return ToHostPath(nameW);
+  std::u16string wide;
+  CodePageToWide(CodePage::kAnsi, name ? std::string_view(name) : std::string_view(), wide);
+  return ToHostPath(wide);
+}
+
+}  // namespace os
+
+#include "platform/path.h"
+
+namespace os {
+
+bool RootIsSeparator() { return true; }
+
+std::u16string FullPathName(std::u16string_view path) {
+  if (path.empty()) return {};
+  auto sep = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  std::u16string joined;
+  if (!sep(path[0])) {
+    joined = CurrentDirectory();
+    if (joined.empty()) return {};
+    joined += u'\\';
+  }
+  joined += path;
+  // Collapse "." and ".." and runs of separators; ".." at the root stays at the root.
+  std::u16string out;
+  size_t i = 0;
+  while (i < joined.size()) {
+    while (i < joined.size() && sep(joined[i])) i++;
+    size_t start = i;
+    while (i < joined.size() && !sep(joined[i])) i++;
+    std::u16string_view part(joined.data() + start, i - start);
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      size_t cut = out.find_last_of(u'\\');
+      out.resize(cut == std::u16string::npos ? 0 : cut);
+      continue;
+    }
+    out += u'\\';
+    out += part;
+  }
+  if (out.empty() || sep(path.back())) out += u'\\';
+  return out;
 }
 
 }  // namespace os

@@ -12,4 +12,11 @@ std::u16string FromHostPath(std::string_view path);
 // errno values map to the Windows codes the core tests (2 file not found, 3 path not found, ...).
 u32 ErrnoToSystemError(int e);
 int SystemErrorToErrno(u32 code);
+// Records errno `e` of a failed call on `hostPath` as the last error. A missing name is
+// "file not found" (2) when its folder exists and "path not found" (3) when it does not,
+// as Windows tells them apart.
+void SetErrorFromErrno(int e, const std::string& hostPath);
+// The host path of a name pair: the UTF-16 form when not empty, else the 8-bit form from
+// the ANSI code page.
+std::string HostPathOf(const char* name, const char16_t* nameW);
 }  // namespace os

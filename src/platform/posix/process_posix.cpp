@@ -14,8 +14,15 @@ void ExitProcess(int code) {
   std::_Exit(code & 0xFF);
 }
 
-u32 LastError() { return ErrnoToSystemError(errno); }
-void SetLastError(u32 value) { errno = SystemErrorToErrno(value); }
+// Kept apart from errno, as Windows keeps its own value: only failing platform calls change
+// it, so library calls in between (a terminal write) cannot disturb it.
+namespace {
+u32 g_lastError = 0;
+}
+u32 LastError() { return g_lastError; }
+void SetLastError(u32 value) { g_lastError = value; }
+
+bool IsEmulatedWindows() { return false; }
 
 std::u16string CurrentDirectory() {
   char buf[PATH_MAX];

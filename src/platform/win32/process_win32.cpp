@@ -9,6 +9,11 @@ void ExitProcess(int code) { ::ExitProcess(UINT(code)); }
 u32 LastError() { return ::GetLastError(); }
 void SetLastError(u32 value) { ::SetLastError(value); }
 
+bool IsEmulatedWindows() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::u16string CurrentDirectory() {
   wchar_t buf[1024];
   DWORD n = ::GetCurrentDirectoryW(1024, buf);

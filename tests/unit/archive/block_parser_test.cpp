@@ -115,6 +115,7 @@ TEST(BlockParser, OldCommentBlockReadsThirteenBytes) {
   EXPECT_EQ(info.headerBytes, 13u);
   EXPECT_TRUE(info.crcMatches());
   EXPECT_EQ(info.nextBlockStart, bytes.size());
+  EXPECT_EQ(info.headerEnd, 13u);  // only 13 bytes were taken from the input
 }
 
 TEST(BlockParser, OtherBlockWithDataSizeIsSkippedWithItsData) {

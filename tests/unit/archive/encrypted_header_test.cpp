@@ -35,6 +35,7 @@ TEST(EncryptedHeader, EndBlockOfThirteenBytesIsOneUnit) {
   EXPECT_EQ(r.endHeader.archiveDataCrc, 0x11223344u);
   EXPECT_EQ(r.endHeader.volumeNumber, 3);
   EXPECT_EQ(info.nextBlockStart, 500u + 13 + 3 + 8);
+  EXPECT_EQ(info.headerEnd, 500u + 8 + 16);
 }
 
 TEST(EncryptedHeader, FileBlockSpansSaltPaddedHeaderAndData) {
@@ -51,6 +52,8 @@ TEST(EncryptedHeader, FileBlockSpansSaltPaddedHeaderAndData) {
   EXPECT_STREQ(r.fileHeader.name, "a.bin");
   EXPECT_EQ(info.headerBytes, 45u);
   EXPECT_EQ(info.nextBlockStart, 20u + 8 + 48 + 1000);
+  EXPECT_EQ(info.dataStart, 20u + 8 + 48);
+  EXPECT_EQ(info.headerEnd, 20u + 8 + 48);
 }
 
 TEST(EncryptedHeader, WrongKeyFailsTheChecksum) {

@@ -50,6 +50,8 @@ TEST(FileHeader, FixedFieldsAndDerivedSizes) {
   EXPECT_STREQ(f.name, "a.txt");
   EXPECT_EQ(f.wideName[0], 0);
   EXPECT_EQ(p.info.nextBlockStart, 37u + 1000);
+  EXPECT_EQ(p.info.dataStart, 37u);
+  EXPECT_EQ(p.info.headerEnd, 37u);
 }
 
 TEST(FileHeader, UnrecordedSizeWithoutHighFields) {

@@ -3,6 +3,7 @@
 // the main block of an archive with encrypted headers are decrypted with the toy cipher.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "archive/block_parser.h"
@@ -13,9 +14,16 @@ struct WalkResult {
   bool endedCleanly = false;  // stopped at an end block or exactly at the end of the bytes
 };
 
+// Makes the decryptor of one header from its salt.
+using DecryptorFactory = std::function<std::unique_ptr<HeaderDecryptor>(const u8* salt)>;
+inline std::unique_ptr<HeaderDecryptor> ToyDecryptorFor(const u8* salt) {
+  return std::make_unique<ToyHeaderDecryptor>(salt);
+}
+
 inline WalkResult WalkArchive(
     const std::vector<u8>& bytes, u64 archiveStart,
-    const std::function<void(const BlockInfo&, const BlockRecords&)>& visit = {}) {
+    const std::function<void(const BlockInfo&, const BlockRecords&)>& visit = {},
+    const DecryptorFactory& makeDecryptor = ToyDecryptorFor) {
   WalkResult result;
   BlockRecords records;
   u64 pos = archiveStart + 7;
@@ -29,10 +37,10 @@ inline WalkResult WalkArchive(
     const bool thisEncrypted = encrypted && pos >= archiveStart + 20;
     u64 headerAt = pos + (thisEncrypted ? 8 : 0);
     if (headerAt > bytes.size()) break;
-    const u8 noSalt[8] = {};
-    ToyHeaderDecryptor decryptor(thisEncrypted ? bytes.data() + pos : noSalt);
+    std::unique_ptr<HeaderDecryptor> decryptor;
+    if (thisEncrypted) decryptor = makeDecryptor(bytes.data() + pos);
     MemoryHeaderSource src(bytes.data() + headerAt, bytes.size() - headerAt);
-    HeaderBuffer buffer(src, thisEncrypted ? &decryptor : nullptr);
+    HeaderBuffer buffer(src, decryptor.get());
     BlockInfo info;
     if (ParseBlock(buffer, pos, records, info) != BlockStatus::kOk) break;
     result.blocks.push_back(info);

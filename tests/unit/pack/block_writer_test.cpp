@@ -249,6 +249,22 @@ TEST(BlockWriter, FileBlockRoundTrips) {
     cases.push_back({"everything together", f});
   }
   {
+    FileBlock f = Named(std::string(1023, 'N'));
+    cases.push_back({"longest narrow name", f});
+  }
+  {
+    FileBlock f = Named("");
+    f.wideName = std::u16string(1022, u'\u00E9');
+    f.nameEncoding = NameEncoding::kUtf8;
+    cases.push_back({"longest UTF-8 name", f});
+  }
+  {
+    FileBlock f = Named(std::string(1023, '?'));
+    f.wideName = std::u16string(1023, u'\u0436');
+    f.nameEncoding = NameEncoding::kCompact;
+    cases.push_back({"longest compact name", f});
+  }
+  {
     FileBlock f = ServiceBlock("CMT", Bytes("comment"));
     cases.push_back({"CMT 8-bit", f});
   }
@@ -444,7 +460,14 @@ TEST(BlockWriter, RefusesBlocksTheReaderWouldMisread) {
   EXPECT_FALSE(w.writeFileBlock(file));
   FileBlock zero = Named(std::string("a\0b", 3));
   EXPECT_FALSE(w.writeFileBlock(zero));
-  FileBlock tooLong = Named(std::string(5000, 'l'));
+  FileBlock tooLong = Named(std::string(1024, 'l'));
+  EXPECT_FALSE(w.writeFileBlock(tooLong));
+  tooLong.name.pop_back();
+  tooLong.wideName = std::u16string(1023, u'w');
+  tooLong.nameEncoding = NameEncoding::kUtf8;
+  EXPECT_FALSE(w.writeFileBlock(tooLong));
+  tooLong.nameEncoding = NameEncoding::kCompact;
+  tooLong.wideName.push_back(u'w');
   EXPECT_FALSE(w.writeFileBlock(tooLong));
   FileBlock precision = Named("p");
   precision.extendedTimes = true;

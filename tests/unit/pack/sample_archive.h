@@ -9,18 +9,21 @@
 #include "pack/block_writer.h"
 #include "support/toy_header_cipher.h"
 
-namespace {
-
 inline std::vector<u8> SampleBytes(std::string_view s) { return std::vector<u8>(s.begin(), s.end()); }
 
 class ToyHeaderEncryptor : public HeaderEncryptor {
  public:
-  void beginHeader(u8 salt[8]) override {
+  bool beginHeader(u8 salt[8]) override {
     headers++;
     for (int i = 0; i < 8; i++) salt[i] = u8(headers * 31 + i);
     cipher_.key(salt);
+    return headers != failAt;
   }
-  void encryptUnits(u8* data, size_t size) override { cipher_.encrypt(data, size); }
+  bool encryptUnits(u8* data, size_t size) override {
+    cipher_.encrypt(data, size);
+    return true;
+  }
+  int failAt = -1;
   int headers = 0;
 
  private:
@@ -34,7 +37,7 @@ struct ArchiveOptions {
 };
 
 // An archive with one block of every kind; returns the bytes and the expected types.
-std::vector<u8> SampleArchive(const ArchiveOptions& o, std::vector<u8>& types, u64& archiveStart,
+inline std::vector<u8> SampleArchive(const ArchiveOptions& o, std::vector<u8>& types, u64& archiveStart,
                               ToyHeaderEncryptor* encryptor = nullptr) {
   std::vector<u8> out;
   VectorSink sink(out);
@@ -76,4 +79,3 @@ std::vector<u8> SampleArchive(const ArchiveOptions& o, std::vector<u8>& types, u
   return out;
 }
 
-}  // namespace
