@@ -315,7 +315,11 @@ class StreamWriter {
   }
   void Copy(u32 length, u32 distance) {
     ASSERT_LE(distance, out.size()) << "the model needs matches inside the data written";
-    for (u32 i = 0; i < length; i++) out.push_back(out[out.size() - distance]);
+    ASSERT_GE(distance, 1u);
+    for (u32 i = 0; i < length; i++) {
+      u8 b = out[out.size() - distance];  // a copy: push_back may move the vector
+      out.push_back(b);
+    }
   }
 
  private:

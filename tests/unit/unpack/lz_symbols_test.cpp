@@ -144,7 +144,7 @@ TEST(LzSymbols, AllDistanceSlots) {
   StreamWriter w = Start();
   const u32 size = 0x400000 - 100;
   for (u32 i = 0; i < 512; i++) w.Literal(u8(i * 151 + 3));
-  while (w.out.size() < size) w.RepeatMatch(0, 257), w.LongMatch(200, 509);
+  while (w.out.size() < size) w.LongMatch(200, 509), w.RepeatMatch(0, 257);
   for (u32 k = 0; k < 60; k++) {
     u32 base = DistanceBase[k] + 1, span = 1u << DistanceExtraBits[k];
     for (u32 d : {base, base + span - 1, base + span / 2}) {
