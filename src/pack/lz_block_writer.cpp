@@ -158,7 +158,7 @@ void LzBlockWriter::emitBlockSwitch() {
 void LzBlockWriter::emitTables(const u8* lengths) {
   if (tablesOpen_) emitBlockSwitch();
   bool delta = false;
-  WriteCodeTables(bits_, lengths, previousLengths_, &delta);
+  stats_.tableSetBits += WriteCodeTables(bits_, lengths, previousLengths_, &delta);
   stats_.tableSets++;
   if (delta) stats_.deltaTableSets++;
   std::memcpy(previousLengths_, lengths, N);

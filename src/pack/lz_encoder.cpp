@@ -47,8 +47,10 @@ void LzEncoder::feed(const u8* data, size_t size, std::vector<u8>& out) {
   }
 }
 
-// Literal bits of the hint under the open main table against an order-0 estimate plus the
-// cost of a table set: new tables pay when the old ones code the next file's bytes badly.
+// Keeping the tables is nearly free even when the next file then switches (symbol 256 and
+// one bit), while announcing new ones forces a table set at its start. So new tables are
+// announced only when the next file will surely switch: a byte of its start has no code in
+// the open main table, or its bytes would cost far more than with a table of their own.
 bool LzEncoder::wantNewTablesNext() const {
   const u8* lengths = writer_.openMainLengths();
   if (hint_.empty() || !lengths) return false;
@@ -61,8 +63,7 @@ bool LzEncoder::wantNewTablesNext() const {
     keep += double(hist[i]) * lengths[i];
     fresh += double(hist[i]) * std::log2(double(hint_.size()) / hist[i]);
   }
-  constexpr double kTableSetBits = 700;
-  return fresh + kTableSetBits < keep;
+  return keep > 1.3 * fresh + 4000;
 }
 
 void LzEncoder::endFile(std::vector<u8>& out) {

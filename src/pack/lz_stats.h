@@ -15,6 +15,7 @@ struct LzStats {
   u64 lowDistanceRepeats = 0; // symbol 16 of the low-distance table
   u64 tableSets = 0;          // code-table headers written
   u64 deltaTableSets = 0;     // of those, coded as deltas against the previous set
+  u64 tableSetBits = 0;       // bits of all table-set headers
   u64 tablesInsideFile = 0;   // symbol 256 followed by new tables
   u64 endKeepTables = 0;      // end-of-file code, the next solid file reuses the tables
   u64 endNewTables = 0;       // end-of-file code, the next solid file starts with tables
