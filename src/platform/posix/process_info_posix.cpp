@@ -13,6 +13,10 @@ std::u16string ExecutablePath() {
   return FromHostPath(std::string_view(buf, size_t(n)));
 }
 
+bool SetCurrentDirectory(const std::u16string& path) {
+  return chdir(ToHostPath(path).c_str()) == 0;
+}
+
 bool StderrIsTerminal() { return isatty(2) != 0; }
 
 }  // namespace os

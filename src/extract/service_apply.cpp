@@ -1,0 +1,3 @@
+#include "extract/service_apply.h"
+
+void applyServiceBlock(Archive&, ExtractOptions&, const char*, const char16_t*) {}
