@@ -21,7 +21,7 @@ int RunInstallation(CommandLineOptions& cl) {
     for (auto& c : dest)
       if (c == u'/') c = u'\\';
     (void)CreateAllFolders(nullptr, dest.c_str(), false);
-    if (!os::SetCurrentDirectory(dest)) {
+    if (!os::ChangeDirectory(dest)) {
       Ui().logMessage(msg::kCannotCreateFolder, dest);
       Errors().recordCode(exitcode::kCreate);
       return Errors().exitCode;

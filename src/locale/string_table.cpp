@@ -44,7 +44,7 @@ std::u16string_view LoadText(int number) {
   return {};
 }
 
-std::u16string FormatMessage(std::u16string_view text, std::u16string_view arg) {
+std::u16string FormatText(std::u16string_view text, std::u16string_view arg) {
   std::u16string out;
   out.reserve(text.size() + arg.size());
   bool used = false;

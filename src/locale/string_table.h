@@ -8,4 +8,4 @@
 std::u16string_view LoadText(int number);
 
 // `text` with its first "%s" (or "%d") replaced by `arg`; "%%" stays a percent sign.
-std::u16string FormatMessage(std::u16string_view text, std::u16string_view arg);
+std::u16string FormatText(std::u16string_view text, std::u16string_view arg);

@@ -13,7 +13,7 @@ std::u16string ExecutablePath() {
   return FromHostPath(std::string_view(buf, size_t(n)));
 }
 
-bool SetCurrentDirectory(const std::u16string& path) {
+bool ChangeDirectory(const std::u16string& path) {
   return chdir(ToHostPath(path).c_str()) == 0;
 }
 

@@ -11,7 +11,7 @@ std::u16string ExecutablePath() {
   return std::u16string(reinterpret_cast<const char16_t*>(buf), n);
 }
 
-bool SetCurrentDirectory(const std::u16string& path) {
+bool ChangeDirectory(const std::u16string& path) {
   return ::SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(path.c_str())) != 0;
 }
 

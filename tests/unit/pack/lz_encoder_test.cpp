@@ -120,6 +120,15 @@ TEST(LzEncoder, PositionsMovedDownInLongStreams) {
   }
 }
 
+// The same input gives the same bytes: installers built twice are identical.
+TEST(LzEncoder, OutputIsDeterministic) {
+  std::vector<u8> data = kInputs[9].make();
+  for (int level : {2, 4}) {
+    LzEncoder a(level), b(level);
+    EXPECT_TRUE(PackFiles(a, {data}, false)[0].packed == PackFiles(b, {data}, false)[0].packed);
+  }
+}
+
 TEST(LzEncoder, MethodByteFollowsLevel) {
   for (int level = 1; level <= 5; level++) EXPECT_EQ(LzEncoder::MethodByte(level), '0' + level);
   EXPECT_EQ(LzEncoder::MethodByte(9), '5');

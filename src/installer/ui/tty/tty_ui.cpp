@@ -69,7 +69,7 @@ bool TtyUi::cancelled() const { return refused_ || g_interrupted; }
 
 bool TtyUi::showEntryStatus(std::u16string_view name, bool skipping) {
   if (cancelled()) return false;
-  current_ = FormatMessage(LoadText(skipping ? 102 : 101), name);
+  current_ = FormatText(LoadText(skipping ? 102 : 101), name);
   if (!silent_ && !terminal_) printLine(current_, false);
   drawBar();
   return true;
@@ -126,7 +126,7 @@ void TtyUi::logMessage(int messageId, std::u16string_view arg) {
 
 void TtyUi::countError(int messageId, std::u16string_view arg) {
   errors_++;
-  if (messageId != 0) printLine(FormatMessage(LoadText(messageId), arg), true);
+  if (messageId != 0) printLine(FormatText(LoadText(messageId), arg), true);
 }
 
 void TtyUi::pumpMessages() {
@@ -161,13 +161,13 @@ bool TtyUi::askNextVolume(std::u16string& volumeName) {
 
 void TtyUi::announceVolume(char command, std::u16string_view volumeName) {
   if (command == 'T' || silent_) return;
-  printLine(FormatMessage(LoadText(121), volumeName), false);
+  printLine(FormatText(LoadText(121), volumeName), false);
 }
 
 bool TtyUi::askRetryWrite(std::u16string_view name) {
   if (!isatty(0)) return false;
   clearBar();
-  std::fprintf(stderr, "%s\nRetry? [y/N] ", ToUtf8(FormatMessage(LoadText(116), name)).c_str());
+  std::fprintf(stderr, "%s\nRetry? [y/N] ", ToUtf8(FormatText(LoadText(116), name)).c_str());
   std::fflush(stderr);
   std::u16string typed;
   return ReadLine(typed, false) && !typed.empty() && (typed[0] == u'y' || typed[0] == u'Y');
