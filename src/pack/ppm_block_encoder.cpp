@@ -26,6 +26,31 @@ u32 HashAt(const u8* p) {
 
 }  // namespace
 
+bool ParsePpmOption(std::string_view value, PpmOptions& options) {
+  auto number = [](std::string_view text, u32& out) {
+    if (text.empty() || text.size() > 3) return false;
+    out = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + u32(c - '0');
+    }
+    return true;
+  };
+  PpmOptions parsed = options;
+  if (!value.empty()) {
+    size_t colon = value.find(':');
+    u32 order = 0, mb = 0;
+    if (!number(value.substr(0, colon), order) || order < 2 || order > 64) return false;
+    parsed.order = int(order);
+    if (colon != std::string_view::npos) {
+      if (!number(value.substr(colon + 1), mb) || mb < 1 || mb > 256) return false;
+      parsed.memoryMb = mb;
+    }
+  }
+  options = parsed;
+  return true;
+}
+
 u32 PpmOrderCode(int order) {
   order = std::clamp(order, PpmModel::kMinOrder, PpmModel::kMaxOrder);
   if (order <= 16) return u32(order - 1);

@@ -11,6 +11,7 @@
 //   enc.beginFile(solid);
 //   enc.compress(data, size, packed);
 #pragma once
+#include <string_view>
 #include <vector>
 
 #include "base/dyn_array.h"
@@ -35,6 +36,10 @@ struct PpmStats {
   u32 ppmBlocks = 0;     // block headers written
   u32 lzSegments = 0;
 };
+
+// The value of the command line's --ppm[=ORDER[:MB]] ("" for the defaults, "8", "8:64");
+// false for anything else, or an order outside 2..64 or memory outside 1..256 MB.
+[[nodiscard]] bool ParsePpmOption(std::string_view value, PpmOptions& options);
 
 // The header's order code (0..31) for an order, and the order it stands for.
 u32 PpmOrderCode(int order);

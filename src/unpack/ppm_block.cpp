@@ -17,6 +17,12 @@ struct InputBytes {
 }  // namespace
 
 bool Unpacker::StartPpmBlock() {
+  // The header and the range decoder's first four bytes must lie inside the valid input: a
+  // header read from beyond it would start a model (of up to 256 MB) from stale buffer bytes.
+  // A complete block always has them, as its coded bytes end with four flush bytes.
+  const u8 flags = Input.Buffer[Input.BytePos];
+  const i32 headerSize = 1 + ((flags & 0x20) ? 1 : 0) + ((flags & 0x40) ? 1 : 0) + 4;
+  if (Input.BytePos + headerSize > InputEnd) return false;
   u32 escape = PpmEscape;
   InputBytes in{*this};
   bool ok = Ppm.StartPpmBlock(in, escape);

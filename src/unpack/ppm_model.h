@@ -1,4 +1,4 @@
-// PpmModel: the order-2..64 context model of PPM blocks (PPMd variant H), its memory and its
+// PpmModel: the order-2..64 context model of PPM blocks (variant H), its memory and its
 // range decoder. The statistics, the escape estimation, the update and the restarts follow
 // that algorithm to the bit; any difference changes the decoded bytes.
 //

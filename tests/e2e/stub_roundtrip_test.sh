@@ -69,8 +69,10 @@ done
 installer=$work/setup1.exe
 size=$(stat -c %s "$installer")
 cp "$installer" "$work/damaged.exe"
-# numbers.txt is stored: flip a byte inside its text.
-offset=$(grep -abo '123456' "$work/damaged.exe" | head -1 | cut -d: -f1)
+# numbers.txt is stored: flip a byte inside its text (after the stub, which may hold the
+# same digits).
+stubsize=$(stat -c %s "$stub")
+offset=$(grep -abo '123456' "$work/damaged.exe" | awk -F: -v s="$stubsize" '$1 >= s { print $1; exit }')
 if [ -n "$offset" ]; then
   printf 'X' | dd of="$work/damaged.exe" bs=1 seek="$offset" conv=notrunc status=none
   run_installer "$work/damaged.exe" "$work/dmg"
@@ -81,6 +83,7 @@ fi
 
 # Truncated inside the data: warning about the installation, checksum error, nothing partial.
 head -c $((size - 2000000)) "$installer" >"$work/cut.exe"
+chmod +x "$work/cut.exe"
 run_installer "$work/cut.exe" "$work/cut"
 [ "$code" -eq 3 ] && ok || fail "truncated installer: exit $code, expected 3"
 

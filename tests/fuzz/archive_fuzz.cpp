@@ -29,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzUi ui;
   static std::string dir = [] {
     char tmpl[] = "/tmp/tovu_fuzz_archive_XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    (void)chdir(d.c_str());
-    return d;
+    return std::string(mkdtemp(tmpl));
   }();
   SetUserInterface(&ui);
   InitCrc32Table();
@@ -52,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   {
+    // Outputs go under the scratch folder through the destination prefix: changing the
+    // current folder would break the fuzzer's relative corpus paths.
     ExtractOptions options;
     options.archiveNames.add(nullptr, wide.c_str());
+    std::u16string prefix = Wide(dir + "/");
+    for (size_t i = 0; i < prefix.size() && i + 1 < 1024; i++) options.destinationPrefixW[i] = prefix[i];
+    for (size_t i = 0; i < dir.size() + 1 && i + 1 < 1024; i++) options.destinationPrefix[i] = (dir + "/")[i];
     Extractor extractor;
     extractor.runExtraction(options);
   }

@@ -1,12 +1,19 @@
-// tovu-pack: writes Vyk archives and glues them to a stub.
-#include <cstdio>
+// tovu-pack: writes Vyk archives and installers, lists and tests them.
 #include <cstring>
+#include <string_view>
+
+#include "cli.h"
+#include "commands.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    std::printf("usage: tovu-pack create|list|test ...\n");
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) return UsageError("no command given");
+  std::string_view command = argv[1];
+  if (IsHelp(command)) {
+    PrintUsage();
+    return 0;
   }
-  std::fprintf(stderr, "tovu-pack: '%s' is not built yet\n", argv[1]);
-  return 2;
+  if (command == "create") return RunCreate(argc, argv, 2);
+  if (command == "list") return RunList(argc, argv, 2);
+  if (command == "test") return RunTest(argc, argv, 2);
+  return UsageError("unknown command '" + std::string(command) + "' (create, list or test)");
 }

@@ -254,3 +254,28 @@ TEST(PpmBlock, LongMatchNearAFullWindowKeepsUnwrittenBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PPM block header that lies (partly) beyond the packed data starts nothing: the model is
+// left as it was and no output is made.
+TEST(PpmBlock, HeaderBeyondTheInputStartsNothing) {
+  StreamWriter w;
+  PpmBlockWriter ppm(w);
+  ppm.Start(4, 2, 0x33);
+  ppm.Literals(Text(100));
+  ppm.EndOfFile();
+  std::vector<u8> packed = w.Finish();
+  for (size_t keep : {size_t(0), size_t(1), size_t(2), size_t(6)}) {
+    Decoder d;
+    std::vector<u8> cut(packed.begin(), packed.begin() + std::ptrdiff_t(keep));
+    EXPECT_TRUE(d.File(cut).empty()) << keep;
+    EXPECT_FALSE(d.unpacker->Ppm.HoldsMemory()) << keep;
+  }
+  Decoder d;
+  std::vector<u8> cut(packed.begin(), packed.begin() + 7);  // header and four coder bytes
+  d.File(cut);
+  EXPECT_EQ(d.unpacker->Ppm.MemorySize(), 3u << 20);
+}
+
+}  // namespace

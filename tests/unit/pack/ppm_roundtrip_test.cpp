@@ -188,6 +188,29 @@ TEST(PpmRoundTrip, SolidMixOfLzAndPpmFiles) {
   for (size_t i = 0; i < files.size(); i++) EXPECT_TRUE(out[i] == files[i]) << i;
 }
 
+TEST(PpmOption, CommandLineValues) {
+  struct {
+    const char* text;
+    bool ok;
+    int order;
+    u32 mb;
+  } cases[] = {{"", true, 6, 16},      {"8", true, 8, 16},     {"64:256", true, 64, 256},
+               {"2:1", true, 2, 1},     {"1", false, 0, 0},     {"65", false, 0, 0},
+               {"8:0", false, 0, 0},    {"8:257", false, 0, 0}, {"8:", false, 0, 0},
+               {":8", false, 0, 0},     {"x", false, 0, 0},     {"8:16:2", false, 0, 0},
+               {"-4", false, 0, 0},     {"0008", false, 0, 0}};
+  for (auto c : cases) {
+    PpmOptions o;
+    EXPECT_EQ(ParsePpmOption(c.text, o), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(o.order, PpmOptions{}.order) << "unchanged on failure: " << c.text;
+      continue;
+    }
+    EXPECT_EQ(o.order, c.order) << c.text;
+    EXPECT_EQ(o.memoryMb, c.mb) << c.text;
+  }
+}
+
 TEST(PpmOrderCodes, RoundDownToRepresentableOrders) {
   struct {
     int order;

@@ -1,0 +1,74 @@
+// ArchiveBuilder: turns files and folders into an archive, an installer (with a stub in
+// front) or a set of volumes. Entries are sorted by name, so the same inputs give the same
+// bytes; times can be capped (SOURCE_DATE_EPOCH) for reproducible builds. File data streams
+// from disk through the coder, the optional encryption and the output, one piece at a time.
+//
+//   PackLog log;
+//   BuildOptions options;            // level, solid, script, password, volumes, carrier ...
+//   ArchiveBuilder builder(options, log);
+//   if (!builder.addPath("payload/.") || !builder.write("setup")) return log.exitCode();
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/input_tree.h"
+#include "pack/pack_log.h"
+#include "pack/salt_source.h"
+
+struct BuildOptions {
+  int level = 3;  // 0 stores, 1 (fast) to 5 (best) compress
+  bool solid = false;
+  // The installer script, UTF-8; stored as the archive comment.
+  std::optional<std::string> script;
+  // Empty: nothing is encrypted. Otherwise file data is; the view must outlive the build.
+  std::u16string_view password;
+  bool encryptHeaders = false;
+  u64 volumeSize = 0;  // 0: one file
+  bool newVolumeNames = false;
+  // Stub bytes put before the archive.
+  std::vector<u8> carrier;
+  // Later modification times are replaced by this one (UTC file time).
+  std::optional<u64> timeLimit;
+  // Where salts come from; random when not given.
+  SaltSource* salts = nullptr;
+  // Called as input bytes are packed.
+  std::function<void(u64 done, u64 total)> progress;
+};
+
+struct BuildTotals {
+  u64 files = 0, folders = 0;
+  u64 inputBytes = 0, packedBytes = 0;
+};
+
+class ArchiveBuilder {
+ public:
+  ArchiveBuilder(const BuildOptions& options, PackLog& log);
+  ~ArchiveBuilder();
+
+  // A file, or a folder with everything below it (see input_tree.h for the names).
+  [[nodiscard]] bool addPath(const std::string& path);
+  // Writes the archive (and its further volumes beside it). On failure nothing is left.
+  [[nodiscard]] bool write(const std::string& output);
+
+  const std::vector<InputEntry>& entries() const { return entries_; }
+  const std::vector<std::string>& volumes() const { return volumes_; }
+  const BuildTotals& totals() const { return totals_; }
+
+ private:
+  struct Run;
+  [[nodiscard]] bool checkOptions(const std::string& output);
+  void excludeOutput(const std::string& output);
+  [[nodiscard]] bool writeComment(Run& run);
+  [[nodiscard]] bool writeFolder(Run& run, const InputEntry& entry);
+  [[nodiscard]] bool writeFile(Run& run, size_t index);
+  void hintNextFile(Run& run, size_t index);
+
+  BuildOptions options_;
+  PackLog& log_;
+  std::vector<InputEntry> entries_;
+  std::vector<std::string> volumes_;
+  BuildTotals totals_;
+};
