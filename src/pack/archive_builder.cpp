@@ -227,7 +227,7 @@ bool ArchiveBuilder::write(const std::string& output) {
   if (!SortInputs(entries_, log_)) return false;
 
   Run run(log_);
-  run.coder = MakeEntryCoder(options_.level);
+  run.coder = MakeEntryCoder(options_.level, options_.filters);
   run.buffer.resize(kReadChunk);
 
   // Every name is checked before anything is written.

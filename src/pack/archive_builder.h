@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "pack/filter_encoder.h"
 #include "pack/input_tree.h"
 #include "pack/pack_log.h"
 #include "pack/salt_source.h"
 
 struct BuildOptions {
   int level = 3;  // 0 stores, 1 (fast) to 5 (best) compress
+  FilterOptions filters{false, 0};  // none unless asked for
   bool solid = false;
   // The installer script, UTF-8; stored as the archive comment.
   std::optional<std::string> script;

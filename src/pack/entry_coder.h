@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "pack/filter_encoder.h"
 
 class EntryCoder {
  public:
@@ -20,5 +21,5 @@ class EntryCoder {
   virtual void endFile(std::vector<u8>& out) = 0;
 };
 
-// Level 0 stores, 1 to 5 compress.
-std::unique_ptr<EntryCoder> MakeEntryCoder(int level);
+// Level 0 stores, 1 to 5 compress, with the filters that `filters` allows.
+std::unique_ptr<EntryCoder> MakeEntryCoder(int level, const FilterOptions& filters = {false, 0});

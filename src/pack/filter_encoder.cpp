@@ -177,12 +177,15 @@ const char* FilterName(u32 kind) {
   return "?";
 }
 
+FilterOptions AutomaticFilters() {
+  return FilterOptions{true, (1u << kFilterX86Call) | (1u << kFilterDelta) |
+                                 (1u << kFilterRgbImage) | (1u << kFilterAudio)};
+}
+
 bool ParseFilterOption(std::string_view text, FilterOptions& out) {
   out = FilterOptions{};
   if (text == "auto") {
-    out.automatic = true;
-    out.kinds = (1u << kFilterX86Call) | (1u << kFilterDelta) | (1u << kFilterRgbImage) |
-                (1u << kFilterAudio);
+    out = AutomaticFilters();
     return true;
   }
   out.automatic = false;
@@ -477,7 +480,7 @@ Token FilterLzEncoder::recordFor(const FilterSegment& s) {
                lz_.blockWriter().queueFilterRecord(values.data(), counts.data(), values.size())};
 }
 
-void FilterLzEncoder::compress(const u8* data, size_t size, std::vector<u8>& out) {
+void FilterLzEncoder::encode(const u8* data, size_t size, std::vector<u8>& out) {
   std::vector<FilterSegment> plan = PlanFilters(data, size, options_);
   size_t done = 0;
   std::vector<u8> encoded;
@@ -498,5 +501,4 @@ void FilterLzEncoder::compress(const u8* data, size_t size, std::vector<u8>& out
     done = s.offset + s.length;
   }
   if (done < size) lz_.feed(data + done, size - done, out);
-  lz_.endFile(out);
 }

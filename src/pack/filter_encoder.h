@@ -25,6 +25,9 @@ struct FilterOptions {
 // A listed filter is applied to the whole file (rgb and audio only where a BMP or WAV header
 // gives their parameters, delta with the channel count that a trial finds best).
 [[nodiscard]] bool ParseFilterOption(std::string_view text, FilterOptions& out);
+// What "auto" means: x86 calls on executable code, delta, rgb and audio where the data
+// suggests them.
+FilterOptions AutomaticFilters();
 const char* FilterName(u32 kind);
 
 // One block of a file and the filter for it.
@@ -55,7 +58,14 @@ class FilterLzEncoder {
   FilterLzEncoder(LzEncoder& lz, FilterOptions options) : lz_(lz), options_(options) {}
 
   void beginFile(bool solid);
-  void compress(const u8* data, size_t size, std::vector<u8>& out);
+  // The start of a file (from offset 0), filtered as planned; the file may continue with
+  // unfiltered lz.feed calls before lz.endFile.
+  void encode(const u8* data, size_t size, std::vector<u8>& out);
+  // encode + endFile.
+  void compress(const u8* data, size_t size, std::vector<u8>& out) {
+    encode(data, size, out);
+    lz_.endFile(out);
+  }
   const FilterStats& stats() const { return stats_; }
 
  private:

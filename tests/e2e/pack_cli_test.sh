@@ -58,7 +58,8 @@ check "unknown option" 2 "$pack" create -o "$work/x.vyk" --fast "$in"
 check "bad level" 2 "$pack" create -o "$work/x.vyk" --level 9 "$in"
 check "ppm not built" 2 "$pack" create -o "$work/x.vyk" --ppm "$in"
 expect "ppm says why" grep -q "not available" "$work/err"
-check "filters not built" 2 "$pack" create -o "$work/x.vyk" --filters x86 "$in"
+check "unknown filter" 2 "$pack" create -o "$work/x.vyk" --filters x86,x87 "$in"
+check "filters without a value" 2 "$pack" create -o "$work/x.vyk" "$in" --filters
 check "password as a value" 2 "$pack" create -o "$work/x.vyk" --password=abc "$in"
 check "encrypted headers without password" 2 "$pack" create -o "$work/x.vyk" --encrypt-headers "$in"
 check "bad volume size" 2 "$pack" create -o "$work/x.vyk" --volume-size 12Q "$in"
@@ -76,6 +77,17 @@ for opts in "-0" "-3" "-5 --solid" "--level 1 --script $work/script.txt"; do
   check "test $opts" 0 "$pack" test "$work/a.vyk"
   expect "test says all OK ($opts)" grep -q '^All OK' "$work/out"
 done
+
+# Filters: an executable among the files; every choice must test clean.
+mkdir -p "$work/exe"
+cp "$pack" "$work/exe/tovu-pack"
+cp "$in/numbers.txt" "$in/random.bin" "$work/exe/"
+for filters in auto none x86 x86jump ia64 delta rgb,audio upper x86,delta; do
+  check "create --filters $filters" 0 "$pack" create -o "$work/f.vyk" -1 --filters "$filters" "$work/exe"
+  check "test --filters $filters" 0 "$pack" test "$work/f.vyk"
+done
+check "create --filters auto --solid" 0 "$pack" create -o "$work/f.vyk" -1 --solid "$work/exe" "$in"
+check "test --filters auto --solid" 0 "$pack" test "$work/f.vyk"
 
 check "create with script" 0 "$pack" create -o "$work/s.vyk" --script "$work/script.txt" "$in"
 check "list with script" 0 "$pack" list "$work/s.vyk"

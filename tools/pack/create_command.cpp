@@ -58,6 +58,7 @@ void MakeExecutable(const std::string& path) {
 
 int RunCreate(int argc, char** argv, int first) {
   BuildOptions options;
+  options.filters = AutomaticFilters();
   std::string output, sfx, stubPath, scriptPath, volumeNames;
   std::vector<std::string> paths;
   PasswordChoice passwordChoice;
@@ -134,8 +135,9 @@ int RunCreate(int argc, char** argv, int first) {
       return UsageError("--ppm: PPM compression is not available yet");
     }
     if (args.option("--filters", value, missing)) {
-      if (missing) return UsageError("--filters needs auto, none or a list");
-      if (value != "none") return UsageError("--filters: filters are not available yet (only 'none')");
+      if (missing || !ParseFilterOption(value, options.filters))
+        return UsageError("--filters takes auto, none or a list of x86, x86jump, ia64, delta, "
+                          "rgb, audio, upper");
       continue;
     }
     return UsageError("unknown option " + std::string(arg));
