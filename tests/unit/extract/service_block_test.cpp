@@ -78,6 +78,20 @@ class ServiceBlocks : public testing::Test {
   RecordingUi ui;
 };
 
+// Wine keeps a stream as a file "host:name" beside its host, and a directory walk takes
+// "a:name" (a one-character host) for a path on drive a:, so the scratch folder's removal
+// would never end. Such streams are deleted by name before that.
+class DeleteStreamAtEnd {
+ public:
+  explicit DeleteStreamAtEnd(std::u16string path) : path_(std::move(path)) {}
+  ~DeleteStreamAtEnd() { (void)DeleteByName(nullptr, path_.c_str()); }
+  DeleteStreamAtEnd(const DeleteStreamAtEnd&) = delete;
+  DeleteStreamAtEnd& operator=(const DeleteStreamAtEnd&) = delete;
+
+ private:
+  std::u16string path_;
+};
+
 #define REQUIRE_STREAMS()                                                                  \
   if (!StreamsKept())                                                                      \
   GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes"
@@ -86,6 +100,7 @@ TEST_F(ServiceBlocks, StreamOfASingleCharacterEntryGoesToThatEntry) {
   REQUIRE_STREAMS();
   // Without the ".\" prefix Windows takes "a:stm" for drive a:.
   auto archive = HandArchive().file({"a", "host"}).stream(u":stm", "stream data").finish();
+  DeleteStreamAtEnd cleanup(Host(u"a:stm"));
   EXPECT_EQ(Extract(archive), 0);
   EXPECT_EQ(ui.errorCount, 0);
   std::string data;
@@ -103,6 +118,7 @@ TEST_F(ServiceBlocks, StreamsOfFilesAndFoldersInSubfolders) {
                      .stream(u":one", "1")
                      .stream(u":two", std::string(1000, 't'))
                      .finish();
+  DeleteStreamAtEnd cleanup(Host(u"d:on folder"));
   EXPECT_EQ(Extract(archive), 0);
   std::string data;
   EXPECT_TRUE(StreamOf(u"d", u"on folder", data) && data == "F") << data;
@@ -200,9 +216,13 @@ TEST_F(ServiceBlocks, UnsafeStreamNamePrefixIsDropped) {
   std::string data;
   ASSERT_TRUE(StreamOf(u"sub\\h.txt", u"evil", data));
   EXPECT_EQ(data, "inside");
-  for (auto& e : fs::recursive_directory_iterator(scratch.host(u"")))
-    EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos)
-        << e.path().string();
+  // Under Wine the stream itself is the file "h.txt:evil" beside its host.
+  for (auto& e : fs::recursive_directory_iterator(scratch.host(u""))) {
+    std::string rel = fs::relative(e.path(), scratch.host(u"")).generic_string();
+    if (rel.find("evil") != std::string::npos) {
+      EXPECT_EQ(rel, "dest/sub/h.txt:evil");
+    }
+  }
 }
 
 TEST_F(ServiceBlocks, StreamNameWithASeparatorIsNotCreated) {
