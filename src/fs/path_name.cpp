@@ -42,11 +42,16 @@ bool HasWild(const C* p) {
 }
 
 template <class C>
+C* InPlace(C* path) {
+  for (C* p = path; *p; p = const_cast<C*>(Step(p)))
+    if (*p == '/') *p = '\\';
+  return path;
+}
+
+template <class C>
 C* Slashes(const C* source, C* dest, size_t size) {
-  C* target = const_cast<C*>(source);
-  if (dest != nullptr && dest != source) {
-    target = dest;
-    if (size == 0) return dest;
+  if (dest == nullptr || size == 0) return dest;
+  if (dest != source) {
     size_t n = Length(source);
     if (n >= size) {
       dest[0] = 0;
@@ -54,9 +59,7 @@ C* Slashes(const C* source, C* dest, size_t size) {
     }
     for (size_t i = 0; i <= n; i++) dest[i] = source[i];
   }
-  for (C* p = target; *p; p = const_cast<C*>(Step(p)))
-    if (*p == '/') *p = '\\';
-  return target;
+  return InPlace(dest);
 }
 
 }  // namespace
@@ -108,8 +111,8 @@ char* SlashesToBackslashes(const char* source, char* dest, size_t size) {
 char16_t* SlashesToBackslashes(const char16_t* source, char16_t* dest, size_t size) {
   return Slashes(source, dest, size);
 }
-char* SlashesToBackslashes(char* path) { return Slashes<char>(path, nullptr, 0); }
-char16_t* SlashesToBackslashes(char16_t* path) { return Slashes<char16_t>(path, nullptr, 0); }
+char* SlashesToBackslashes(char* path) { return InPlace(path); }
+char16_t* SlashesToBackslashes(char16_t* path) { return InPlace(path); }
 
 void RootOf(const char16_t* path, char16_t* buffer, size_t size) {
   if (size == 0) return;

@@ -39,8 +39,9 @@ void FolderPartOf(const char16_t* path, char16_t* buffer, size_t size);
 // nothing when it would not fit in size.
 void AppendSeparator(char16_t* path, size_t size);
 
-// Copies source into dest (when dest is given and differs) and turns every '/' into '\'.
-// A source of size characters or more leaves dest empty. Returns dest.
+// Copies source into dest (unless they are the same) and turns every '/' into '\'. A
+// source of size characters or more leaves dest empty. Returns dest (nullptr without one:
+// the in-place forms below change a source).
 char* SlashesToBackslashes(const char* source, char* dest, size_t size);
 char16_t* SlashesToBackslashes(const char16_t* source, char16_t* dest, size_t size);
 // In place.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "fs/path_name.h"
 #include "fs/text.h"
@@ -32,7 +33,29 @@ bool Equal(std::string_view a, std::string_view b, bool caseSensitive) {
   return caseSensitive ? a == b : CompareNoCase(a, b) == 0;
 }
 
-bool Match(const char* mask, const char* name, bool cs, const u8* up) {
+// The state of one MatchWildcard call. A mask with several stars would retry the same
+// (mask, name) positions over and over; those that failed once are remembered, which
+// bounds the work by mask length times name length squared.
+struct Matcher {
+  const char* mask0;
+  const char* name0;
+  size_t nameSpan;
+  bool cs;
+  const u8* up;
+  std::vector<bool> failed;  // (mask offset, name offset), made on the first nested star
+
+  bool Match(const char* mask, const char* name);
+  bool Retry(const char* mask, const char* name) {
+    if (failed.empty()) return Match(mask, name);
+    size_t key = size_t(mask - mask0) * nameSpan + size_t(name - name0);
+    if (failed[key]) return false;
+    bool ok = Match(mask, name);
+    if (!ok) failed[key] = true;
+    return ok;
+  }
+};
+
+bool Matcher::Match(const char* mask, const char* name) {
   for (;;) {
     u8 m = u8(*mask), c = u8(*name);
     if (!cs) {
@@ -78,8 +101,10 @@ bool Match(const char* mask, const char* name, bool cs, const u8* up) {
           return Equal(mask + 1, dot + 1, cs);
       }
     }
+    if (failed.empty() && std::strchr(mask, '*') != nullptr)
+      failed.assign((std::strlen(mask0) + 1) * nameSpan, false);
     for (const char* p = name; *p; p = NextChar(p))
-      if (Match(mask, p, cs, up)) return true;
+      if (Retry(mask, p)) return true;
     return false;
   }
 }
@@ -87,7 +112,8 @@ bool Match(const char* mask, const char* name, bool cs, const u8* up) {
 }  // namespace
 
 bool MatchWildcard(const char* mask, const char* name, bool caseSensitive) {
-  return Match(mask, name, caseSensitive, UpperTable());
+  Matcher m{mask, name, std::strlen(name) + 1, caseSensitive, UpperTable(), {}};
+  return m.Match(mask, name);
 }
 
 bool MatchName(const char* mask, const char* name, u32 mode) {

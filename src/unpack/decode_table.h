@@ -39,6 +39,25 @@ inline u32 DecodeSymbolBits(const DecodeTable& table, u32 peek, u32& length) {
   return table.SortedSymbols[pos];
 }
 
+// The same with the table's QuickBits known in advance (10 for MainTable, 7 for the others).
+// A zeroed table (QuickBits 0, all limits 0) decodes alike either way: no pattern is below
+// LimitCodes[QuickBits], and the scan ends at length 15.
+template <u32 kQuickBits>
+inline u32 DecodeSymbolFixed(const DecodeTable& table, u32 peek, u32& length) {
+  u32 b = peek & 0xFFFE;
+  if (b < table.LimitCodes[kQuickBits]) {
+    u32 q = b >> (16 - kQuickBits);
+    length = table.QuickLengths[q];
+    return table.QuickSymbols[q];
+  }
+  u32 l = kQuickBits + 1;
+  while (l < 15 && b >= table.LimitCodes[l]) l++;
+  length = l;
+  u32 pos = table.FirstPositions[l] + ((b - table.LimitCodes[l - 1]) >> (16 - l));
+  if (pos >= table.SymbolCount) pos = 0;
+  return table.SortedSymbols[pos];
+}
+
 inline u32 DecodeSymbol(BitReader& reader, const DecodeTable& table) {
   u32 length;
   u32 s = DecodeSymbolBits(table, reader.Peek16(), length);

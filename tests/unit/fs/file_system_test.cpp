@@ -9,6 +9,7 @@
 #include "fs/path_name.h"
 #include "platform/file.h"
 #include "platform/fsops.h"
+#include "platform/codepage.h"
 #include "platform/os.h"
 #include "unit/fs/scratch_dir.h"
 
@@ -219,5 +220,29 @@ TEST_F(FileSystemTest, MoveNeverReplaces) {
 }
 
 TEST(SystemVersion, NeverZero) { EXPECT_NE(SystemVersion(), 0); }
+
+}  // namespace
+
+namespace {
+
+// Names outside ASCII reach the system intact in both forms: UTF-16 directly, 8-bit
+// through the ANSI code page.
+TEST_F(FileSystemTest, UnicodeAndAnsiNamesReachTheSystem) {
+  std::u16string wide = u"\u00FCn\u00EFc\u00F8d\u00E9_\u65E5\u672C_\U0001F600.txt";
+  dir.write(wide, "w");
+  FindData fd;
+  ASSERT_TRUE(FindSingle(nullptr, P(wide).c_str(), fd));
+  EXPECT_EQ(std::u16string(NamePart(fd.nameW)), wide);
+  FindFile find;
+  std::u16string mask = P(u"*.txt");
+  find.setMask(nullptr, mask.c_str());
+  ASSERT_TRUE(find.FindNext(fd));
+  EXPECT_EQ(std::u16string(NamePart(fd.nameW)), wide);
+
+  if (os::CodePageNumber(os::CodePage::kAnsi) != 1252) return;
+  std::string narrow = Ascii(P(u"caf")) + "\xE9.dat";  // e acute in Windows-1252
+  ASSERT_EQ(MakeFolder(narrow.c_str(), nullptr, false, 0), kFolderMade);
+  EXPECT_TRUE(FileExists(nullptr, P(u"caf\u00E9.dat").c_str()));
+}
 
 }  // namespace

@@ -76,10 +76,12 @@ TEST(MatchWildcard, DoubleBytePairsMatchAsOneCharacter) {
   InitDbcsTable();
 }
 
+// Without remembering failed positions this mask would take about 1000^5 steps.
 TEST(MatchWildcard, ManyStarsStayBounded) {
-  std::string name(200, 'a');
-  EXPECT_FALSE(MatchWildcard("*a*a*a*b", name.c_str(), false));
-  EXPECT_TRUE(MatchWildcard("*a*a*a*", name.c_str(), false));
+  std::string name(1000, 'a');
+  EXPECT_FALSE(MatchWildcard("*a*a*a*a*a*b", name.c_str(), false));
+  EXPECT_TRUE(MatchWildcard("*a*a*a*a*a*", name.c_str(), false));
+  EXPECT_TRUE(MatchWildcard("*a*?*a*.*a", (name + ".a").c_str(), false));
 }
 
 TEST(MatchName, PathRules) {

@@ -2,6 +2,7 @@
 // OutputLimit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lz_stream_writer.h"
@@ -69,6 +70,36 @@ TEST(WindowOutput, WrapAroundTheWindowEnd) {
   EXPECT_EQ(out[kWindow], 'M');
   EXPECT_TRUE(out == w.out);
   for (size_t n : d.channel.writes) EXPECT_LE(n, kWindow);
+}
+
+// A match changes no byte after its end: those bytes are still the source of matches from
+// 400000h back. Short and odd lengths, at every distance class, also right at the window end.
+TEST(WindowOutput, MatchesLeaveTheBytesAfterThemAlone) {
+  StreamWriter w;
+  w.Tables(FlatTables());
+  FillTo(w, kWindow + 5000);
+  w.LongMatch(3, 9);  // a recent distance of 9 for the repeat symbols below
+  for (u32 length = 2; length <= 20; length++) {
+    for (u32 far : {0u, 1u}) {
+      if (far) {
+        w.LongMatch(std::max(length, 5u), kWindow - 7);  // bonus 2: length >= 5
+      } else {
+        w.RepeatMatch(1, length);  // distance 9, or 1 after the distance-1 matches
+      }
+      w.LongMatch(7, kWindow);  // reads the bytes right after the match
+      w.LongMatch(3 + length % 3, 1);
+    }
+  }
+  FillTo(w, 2 * kWindow - 12);
+  for (u32 i = 0; i < 30; i++) {  // across the window end, a few bytes at a time
+    w.RepeatMatch(2, 2 + i % 6);
+    w.LongMatch(5, kWindow);
+  }
+  w.EndOfFile(false);
+  Decoder d;
+  auto out = d.File(w.Finish());
+  ASSERT_EQ(out.size(), w.out.size());
+  EXPECT_TRUE(out == w.out);
 }
 
 // The input arrives in pieces of every size from 1 byte: refills at every position of the

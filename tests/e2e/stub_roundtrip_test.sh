@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The stub as a user meets it: tovu-pack makes an installer, the installer runs silently into
+# a folder, and the folder must equal the packed tree (contents, modification times, the
+# read-only bit). Then damaged installers: the documented exit code, nothing half-written.
+#   stub_roundtrip_test.sh PACK STUB [wine]
+# With "wine" the stub is the Windows build and runs under Wine (paths become Z:\...).
+set -u
+pack=$1
+stub=$2
+mode=${3:-native}
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+failures=0
+passed=0
+
+fail() { echo "FAIL [$mode]: $*"; failures=$((failures + 1)); }
+ok() { passed=$((passed + 1)); }
+
+run_installer() {  # run_installer INSTALLER DEST [SWITCH...]; sets $code
+  local installer=$1 dest=$2
+  shift 2
+  if [ "$mode" = wine ]; then
+    local winpath="Z:${dest//\//\\}"
+    WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/wineprefix} \
+      wine "$installer" -s "-d$winpath" "$@" >"$work/out" 2>"$work/err"
+  else
+    "$installer" -s "-d$dest" "$@" >"$work/out" 2>"$work/err"
+  fi
+  code=$?
+}
+
+# Listing of a tree: type, size, mode bits for the owner's write, mtime to the second, path.
+snapshot() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %s %M %TY-%Tm-%Td %TH:%TM:%.2TS %p\n' | sed 's/ d[rwx-]\{9\} \S* \S* / d /' | LC_ALL=C sort)
+}
+
+in=$work/in
+mkdir -p "$in/docs/empty" "$in/Grüße/深い/路径" "$in/a/b/c/d"
+printf 'hello\n' >"$in/docs/readme.txt"
+printf 'ü\n' >"$in/Grüße/Straße.txt"
+printf 'deep\n' >"$in/Grüße/深い/路径/ファイル.txt"
+: >"$in/zero"
+head -c 3000000 /dev/urandom >"$in/random.bin"
+seq 1 300000 >"$in/numbers.txt"
+printf 'ro\n' >"$in/readonly.txt"
+touch -d '2021-06-01 10:20:30' "$in/docs/readme.txt" "$in/numbers.txt"
+chmod a-w "$in/readonly.txt"
+printf 'pw-Straße\n' >"$work/password"
+
+n=0
+for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password"; do
+  n=$((n + 1))
+  installer=$work/setup$n.exe
+  # shellcheck disable=SC2086
+  if ! "$pack" create -o "$installer" --stub "$stub" $opts "$in/." >"$work/out" 2>&1; then
+    fail "pack $opts: $(cat "$work/out")"
+    continue
+  fi
+  dest=$work/dest$n
+  extra=()
+  case $opts in *password*) extra=("-ppw-Straße") ;; esac
+  run_installer "$installer" "$dest" "${extra[@]}"
+  [ "$code" -eq 0 ] && ok || fail "install $opts: exit $code $(cat "$work/err")"
+  if diff -r "$in" "$dest" >"$work/diff" 2>&1; then ok; else fail "contents differ ($opts): $(head -5 "$work/diff")"; fi
+  if diff <(snapshot "$in") <(snapshot "$dest") >"$work/diff"; then ok; else fail "times or attributes differ ($opts): $(head -6 "$work/diff")"; fi
+done
+
+# A damaged data byte: checksum error (3), the broken file is not left behind.
+installer=$work/setup1.exe
+size=$(stat -c %s "$installer")
+cp "$installer" "$work/damaged.exe"
+# numbers.txt is stored: flip a byte inside its text.
+offset=$(grep -abo '123456' "$work/damaged.exe" | head -1 | cut -d: -f1)
+if [ -n "$offset" ]; then
+  printf 'X' | dd of="$work/damaged.exe" bs=1 seek="$offset" conv=notrunc status=none
+  run_installer "$work/damaged.exe" "$work/dmg"
+  [ "$code" -eq 3 ] && ok || fail "damaged data: exit $code, expected 3"
+  [ ! -e "$work/dmg/numbers.txt" ] && ok || fail "damaged file was left behind"
+  [ -e "$work/dmg/docs/readme.txt" ] && ok || fail "undamaged files were not extracted"
+fi
+
+# Truncated inside the data: warning about the installation, checksum error, nothing partial.
+head -c $((size - 2000000)) "$installer" >"$work/cut.exe"
+run_installer "$work/cut.exe" "$work/cut"
+[ "$code" -eq 3 ] && ok || fail "truncated installer: exit $code, expected 3"
+
+# A wrong password: the encrypted file is reported and not left behind.
+run_installer "$work/setup4.exe" "$work/wrongpw" "-pnot-it"
+[ "$code" -eq 3 ] && ok || fail "wrong password: exit $code, expected 3"
+[ ! -e "$work/wrongpw/numbers.txt" ] && ok || fail "file with wrong password left behind"
+
+echo "$passed passed, $failures failed [$mode]"
+[ "$failures" -eq 0 ]
