@@ -86,7 +86,7 @@ TEST(ServiceBlocksPackRules, InvalidInputsAreRefused) {
     EXPECT_FALSE(MakeStreamBlock(bad, {}, b)) << bad.size();
   EXPECT_TRUE(MakeStreamBlock(std::u16string(255, u'x'), {}, b));
   std::vector<u8> sd = descriptor_bytes::AllowOne();
-  sd.resize(sd.size() - 1);
+  sd.pop_back();
   EXPECT_FALSE(MakeSecurityBlock(sd, b));
   EXPECT_FALSE(MakeSecurityBlock({}, b));
 }
