@@ -77,8 +77,11 @@ void Next(C* name, size_t size, bool oldNumbering) {
     if (e + 3 < len && IsDigitChar(name[e + 2]) && IsDigitChar(name[e + 3])) {
       size_t i = e + 3;
       while (true) {
-        name[i] = C(name[i] + 1);
-        if (name[i] <= C('9')) break;
+        // Only a digit can pass '9'; a letter before the digits counts on (v99 -> w00).
+        if (name[i] != C('9')) {
+          name[i] = C(name[i] + 1);
+          break;
+        }
         if (name[i - 1] == C('.')) {
           name[i] = C('A');
           break;
