@@ -34,6 +34,8 @@ struct SetMode {
   bool newNames;
   const char16_t* first;
   std::vector<const char16_t*> rest;
+  bool solid = false;
+  const char16_t* password = u"";
 };
 
 const SetMode kSets[] = {
@@ -42,6 +44,9 @@ const SetMode kSets[] = {
     {"StoredNewNames", 0, true, u"setup.part1.exe", {u"setup.part2.vyk", u"setup.part3.vyk"}},
     {"CompressedNewNames", 3, true, u"setup.part1.exe",
      {u"setup.part2.vyk", u"setup.part3.vyk"}},
+    {"SolidEncrypted", 3, false, u"setup.exe", {u"setup.v00", u"setup.v01"}, true, u"p\u00e4ss"},
+    {"StoredEncrypted", 0, true, u"setup.part1.exe", {u"setup.part2.vyk", u"setup.part3.vyk"},
+     false, u"pw"},
 };
 
 class VolumeSet : public testing::Test {
@@ -64,6 +69,9 @@ class VolumeSet : public testing::Test {
     options.level = mode.level;
     options.volumeSize = kVolumeSize;
     options.newVolumeNames = mode.newNames;
+    options.solid = mode.solid;
+    options.password = mode.password;
+    password = mode.password;
     PackLog log;
     ArchiveBuilder builder(options, log);
     EXPECT_TRUE(builder.addPath(scratch.host(u"in").string() + "/."));
@@ -77,6 +85,7 @@ class VolumeSet : public testing::Test {
     ExtractOptions options;
     std::u16string name = scratch.path(first);
     options.archiveNames.add(nullptr, name.c_str());
+    for (size_t i = 0; i < password.size(); i++) options.password[i] = password[i];
     Errors().reset();
     {
       Extractor x;
@@ -101,6 +110,7 @@ class VolumeSet : public testing::Test {
   }
 
   std::string small1, middle, small2;
+  std::u16string password;
   ScratchDir scratch;
   RecordingUi ui;
 };
@@ -136,7 +146,8 @@ TEST_P(VolumeSetModes, MissingLastVolumeFailsTheSplitEntryAndEndsTheArchive) {
   EXPECT_EQ(Extract(mode.first), exitcode::kCrc);
   EXPECT_EQ(ui.volumeAsks, 1);
   int absent = MessageIndex(msg::kVolumeAbsent);
-  int crc = MessageIndex(msg::kCrcFailed);
+  // Encrypted, with no verified solid data before it: the message that suspects the password.
+  int crc = MessageIndex(mode.password[0] ? msg::kEncryptedCrcFailed : msg::kCrcFailed);
   ASSERT_GE(absent, 0);
   ASSERT_GE(crc, 0);
   EXPECT_LT(absent, crc);
