@@ -67,6 +67,7 @@ const NameCase kNames[] = {
     {"9.exe", false, "10.vyk"},
     {"C:\\v2\\setup.part1.exe", false, "C:\\v2\\setup.part2.vyk"},
     {"setup.part1.v00", false, "setup.part1.v01"},
+    {"setup.exe", false, "tetup.vyk"},
 };
 
 class NextVolumeNameTable : public testing::TestWithParam<NameCase> {};
@@ -117,6 +118,15 @@ TEST(NextVolumeName, AFullBufferIsNeverOverrun) {
         name[len] = 0;
         nextVolumeName(name, nullptr, kSize, oldNumbering);
         EXPECT_LT(std::strlen(name), kSize);
+        // Without room to grow the name stays, never turning into an earlier volume's.
+        if (std::strlen(name) == len && std::strchr(tail, '9')) {
+          std::string before(len, 'a');
+          before.replace(len - t, t, tail);
+          if (std::string(name) != before) {
+            std::string n = name;
+            EXPECT_EQ(n.find("part0"), std::string::npos) << n;
+          }
+        }
         for (size_t i = kSize; i < sizeof name; i++) EXPECT_EQ(name[i], 0x5A);
       }
     }

@@ -173,6 +173,9 @@ TEST_P(VolumeSetModes, VolumeGivenAtThePromptFromAnotherFolder) {
   EXPECT_EQ(ui.errorCount, 0);
   ASSERT_EQ(ui.announced.size(), 2u);
   EXPECT_EQ(ui.announced[1], mode.rest[1]);
+  // The set's size is no longer known: progress falls back to the volume being read.
+  EXPECT_EQ(ui.lastTotal,
+            fs::file_size(scratch.host(std::u16string(u"elsewhere\\") + mode.rest[1])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VolumeSetModes, testing::ValuesIn(kSets),
@@ -220,6 +223,37 @@ TEST_F(VolumeSet, DamagedPartOfASplitEntryIsReportedAndExtractionGoesOn) {
   EXPECT_FALSE(Exists(u"b.bin"));
   EXPECT_EQ(Read(u"a.txt"), small1);
   EXPECT_EQ(Read(u"c.txt"), small2);
+}
+
+TEST_F(VolumeSet, TruncatedMiddleVolumeFailsTheSplitEntryAndGoesOnInTheNext) {
+  std::vector<std::string> volumes = Pack(kSets[0]);
+  ASSERT_EQ(volumes.size(), 3u);
+  fs::resize_file(volumes[1], kVolumeSize / 2);
+  EXPECT_EQ(Extract(u"setup.exe"), exitcode::kCrc);
+  EXPECT_TRUE(ui.logged(msg::kCrcFailed));
+  EXPECT_FALSE(Exists(u"b.bin"));
+  EXPECT_EQ(Read(u"a.txt"), small1);
+  // The rest of b.bin in the last volume is skipped, not written as a file of its own.
+  EXPECT_EQ(Read(u"c.txt"), small2);
+  EXPECT_EQ(ui.volumeAsks, 0);
+}
+
+TEST_F(VolumeSet, NameWithoutRoomToCountOnIsNotReadAgainAsItsOwnSuccessor) {
+  // "setup" gets ".vyk" before its number; a path with no room left for that keeps its name,
+  // which must not be taken for the next volume.
+  std::u16string dir = u"deep";
+  while (scratch.path(dir + u"\\setup").size() < 1016) dir += u"\\" + std::u16string(200, u'd');
+  dir.resize(dir.size() - (scratch.path(dir + u"\\setup").size() - 1021));
+  ASSERT_EQ(scratch.path(dir + u"\\setup").size(), 1021u);
+  fs::create_directories(scratch.host(dir));
+  SetMode mode = kSets[0];
+  std::u16string first = dir + u"\\setup";
+  mode.first = first.c_str();
+  ASSERT_EQ(Pack(mode).size(), 3u);
+  EXPECT_EQ(Extract(first.c_str()), exitcode::kCrc);
+  EXPECT_EQ(ui.volumeAsks, 1);
+  EXPECT_TRUE(ui.logged(msg::kVolumeAbsent));
+  EXPECT_FALSE(Exists(u"b.bin"));
 }
 
 }  // namespace
