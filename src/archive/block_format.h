@@ -6,8 +6,9 @@
 #include "base/dyn_array.h"
 #include "base/types.h"
 
-constexpr u8 kArchiveSignature[7] = {0x77, 0x2E, 0x65, 0x78, 0x65, 0x07, 0x00};
-constexpr size_t kSignatureSize = sizeof(kArchiveSignature);
+// The signature's bytes live with the writer (pack/archive_signature.h) and, masked, with
+// the reader (archive/archive.h): the stub must never hold them in plain form.
+constexpr size_t kSignatureSize = 7;
 
 // Bytes of the common header at the start of every block.
 constexpr size_t kBlockHeaderSize = 7;

@@ -1,3 +1,4 @@
+#include "pack/archive_signature.h"
 #include "pack/archive_locator.h"
 
 #include <vector>

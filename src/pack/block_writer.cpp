@@ -1,5 +1,6 @@
 // Header layout for every block type, checksums, and the encrypted-header framing:
 // 8 salt bytes, then the header padded with zeros to whole 16-byte units and encrypted.
+#include "pack/archive_signature.h"
 #include "pack/block_writer.h"
 
 #include "base/byte_order.h"

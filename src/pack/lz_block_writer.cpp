@@ -280,6 +280,11 @@ BitWriter& LzBlockWriter::beginForeignBlock() {
 
 void LzBlockWriter::endForeignBlock() { tablesOpen_ = false; }
 
+void LzBlockWriter::endFileInForeignBlock() {
+  tablesOpen_ = false;
+  bits_ = BitWriter(scratch_);
+}
+
 void LzBlockWriter::endFile(bool newTablesNext) {
   if (!tablesOpen_) {
     // Nothing coded in this file and the decoder expects tables: a set with only symbol 256.

@@ -37,6 +37,8 @@ class LzBlockWriter {
   // writer; the foreign block must end so that the decoder reads LZ tables next.
   BitWriter& beginForeignBlock();
   void endForeignBlock();
+  // The foreign block ended the file with its own end code; the decoder holds no tables.
+  void endFileInForeignBlock();
 
   const LzCoderState& state() const { return state_; }
   LzStats& stats() { return stats_; }

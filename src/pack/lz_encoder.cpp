@@ -73,3 +73,28 @@ void LzEncoder::endFile(std::vector<u8>& out) {
   hint_.clear();
   started_ = false;
 }
+
+BitWriter& LzEncoder::beginForeignBlock(std::vector<u8>& out) {
+  startIfNeeded(out);
+  return writer_.beginForeignBlock();
+}
+
+void LzEncoder::skip(const u8* data, size_t size) {
+  writer_.stats().inputBytes += size;
+  while (size) {
+    u32 n = u32(std::min<size_t>(size, MatchFinder::kChunkSize));
+    u32 from = finder_.end();
+    finder_.append(data, n);
+    for (u32 pos = from; pos < finder_.end(); pos++) finder_.insert(pos);
+    data += n;
+    size -= n;
+  }
+}
+
+void LzEncoder::endFileInForeignBlock(std::vector<u8>& out) {
+  startIfNeeded(out);
+  writer_.endFileInForeignBlock();
+  writer_.stats().outputBytes += out.size() - outStart_;
+  hint_.clear();
+  started_ = false;
+}

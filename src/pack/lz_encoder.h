@@ -42,6 +42,16 @@ class LzEncoder {
     endFile(out);
   }
 
+  // Blocks of another coder (PPM) inside a file. beginForeignBlock returns the byte-aligned
+  // bit writer of `out` (after a block end with new tables when an LZ block was open); after
+  // endForeignBlock the next LZ data starts with tables. `skip` shows the match finder bytes
+  // that reached the decoder's window through the other coder, so later matches may use them.
+  BitWriter& beginForeignBlock(std::vector<u8>& out);
+  void endForeignBlock() { writer_.endForeignBlock(); }
+  void skip(const u8* data, size_t size);
+  // Ends a file whose last block was foreign and wrote its own end-of-file code.
+  void endFileInForeignBlock(std::vector<u8>& out);
+
   const LzStats& stats() const { return writer_.stats(); }
   LzBlockWriter& blockWriter() { return writer_; }
   MatchFinder& matchFinder() { return finder_; }

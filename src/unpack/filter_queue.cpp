@@ -4,6 +4,7 @@
 #include "unpack/unpacker.h"
 
 bool Unpacker::ReadFilterRecordLz() { return false; }
+bool Unpacker::ReadFilterRecordPpm() { return false; }
 
 void Unpacker::ClearFilters() {
   LastFilterLengths.clear();

@@ -1,8 +1,9 @@
 // The main decoding loop and the LZ block: symbols of MainTable, match copies, block ends.
 //
 // The loop runs until the file's data ends. Each pass first refills the input when BytePos
-// has passed RefillMark and flushes the window when fewer than kWindowMargin free bytes
-// remain; after that one pass may read up to 8 bytes and write up to 260 window bytes without
+// has passed RefillMark and flushes the window when at most kWindowMargin free bytes remain
+// (a pass that wrote exactly the free space would make the unwritten output look empty);
+// after that one pass may read up to 8 bytes and write up to 260 window bytes without
 // further checks. The LZ part keeps the bit position and window position in locals and writes
 // them back only around calls that read the stream or the window through the members.
 #include <bit>
@@ -97,7 +98,7 @@ Unpacker::LoopExit Unpacker::DecodePpmBlock() {
   for (;;) {
     WindowPos &= kWindowMask;
     if (Input.BytePos > RefillMark && !RefillInput()) return LoopExit::Leave;
-    if (FlushedPos != WindowPos && ((FlushedPos - WindowPos) & kWindowMask) < kWindowMargin) {
+    if (FlushedPos != WindowPos && ((FlushedPos - WindowPos) & kWindowMask) <= kWindowMargin) {
       FlushWindow();
       if (OutputCount > OutputLimit) return LoopExit::Stop;
     }
@@ -161,7 +162,7 @@ Unpacker::LoopExit Unpacker::DecodeLzBlock() {
       load();
       if (!ok) return LoopExit::Leave;
     }
-    if (flushedPos != wpos && ((flushedPos - wpos) & kWindowMask) < kWindowMargin) {
+    if (flushedPos != wpos && ((flushedPos - wpos) & kWindowMask) <= kWindowMargin) {
       store();
       FlushWindow();
       if (OutputCount > OutputLimit) return LoopExit::Stop;

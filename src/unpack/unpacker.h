@@ -64,9 +64,14 @@ class Unpacker {
   [[nodiscard]] bool StartPpmBlock();
   // One step of the main loop in a PPM block; false leaves the loop (final flush follows).
   [[nodiscard]] bool PpmStep();
+  // The next PPM-coded byte, or -1 after corrupt data (the model is then reset and the block
+  // mode is Lz again); PPM filter records read their bytes through it too.
+  [[nodiscard]] int NextPpmByte();
+  void CopyPpmMatch(u32 length, u32 distance);
 
   // Filters (filter_queue.cpp).
   [[nodiscard]] bool ReadFilterRecordLz();
+  [[nodiscard]] bool ReadFilterRecordPpm();
   void ClearFilters();
   // Runs an invocation whose block is already at filter memory address 0.
   FilterResult RunInvocation(FilterInvocation& invocation);

@@ -111,6 +111,7 @@ check "bad SOURCE_DATE_EPOCH" 2 env SOURCE_DATE_EPOCH=soon "$pack" create -o "$w
 
 # Passwords.
 check "test with password" 0 "$pack" test "$work/r2.vyk" -p 'pass word'
+check "test with glued password" 0 "$pack" test "$work/r2.vyk" '-ppass word'
 check "test with password file" 0 "$pack" test "$work/r2.vyk" --password-file "$work/pw"
 check "test with wrong password" 3 "$pack" test "$work/r2.vyk" -p wrong
 check "list encrypted headers without password" 2 "$pack" list "$work/r2.vyk"

@@ -37,6 +37,14 @@ int ReadInspectArgs(int argc, char** argv, int first, const char* command, Inspe
       std::memset(held, 'x', std::strlen(held));
       continue;
     }
+    if (arg.size() > 2 && arg.substr(0, 2) == "-p" && arg[2] != '=') {
+      // -pPASSWORD, as the installers take it.
+      out.password.given = std::string(arg.substr(2));
+      char* held = argv[args.index()] + 2;
+      std::memset(held, 'x', std::strlen(held));
+      args.take();
+      continue;
+    }
     if (args.option("--password-file", value, missing)) {
       if (missing) return UsageError("--password-file needs a file");
       out.password.file = value;

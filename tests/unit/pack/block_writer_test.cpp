@@ -1,3 +1,4 @@
+#include "pack/archive_signature.h"
 #include "pack/block_writer.h"
 
 #include <gtest/gtest.h>

@@ -177,3 +177,20 @@ TEST(WindowOutput, MarginFlushesWriteLargePieces) {
 }
 
 }  // namespace
+
+// Regression: with exactly 260 free bytes (the margin) a 260-byte match used to fill the
+// window up to the unwritten output, which then looked empty: 4 MB of output were lost.
+namespace {
+TEST(WindowOutputMargin, MatchThatExactlyFillsTheFreeSpaceLosesNothing) {
+  StreamWriter w;
+  w.Tables(FlatTables());
+  FillTo(w, kWindow - 260);
+  w.LongMatch(260, 0x40005);
+  w.Literal('E');
+  w.EndOfFile(false);
+  Decoder d;
+  auto out = d.File(w.Finish());
+  ASSERT_EQ(out.size(), w.out.size());
+  EXPECT_TRUE(out == w.out);
+}
+}  // namespace
