@@ -48,7 +48,8 @@ chmod a-w "$in/readonly.txt"
 printf 'pw-Straße\n' >"$work/password"
 
 n=0
-for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password"; do
+for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password" \
+    "-3 --solid --encrypt-headers --password-file $work/password"; do
   n=$((n + 1))
   installer=$work/setup$n.exe
   # shellcheck disable=SC2086
