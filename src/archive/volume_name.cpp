@@ -77,8 +77,11 @@ void Next(C* name, size_t size, bool oldNumbering) {
     if (e + 3 < len && IsDigitChar(name[e + 2]) && IsDigitChar(name[e + 3])) {
       size_t i = e + 3;
       while (true) {
-        name[i] = C(name[i] + 1);
-        if (name[i] <= C('9')) break;
+        // Only a digit can pass '9'; a letter before the digits counts on (v99 -> w00).
+        if (name[i] != C('9')) {
+          name[i] = C(name[i] + 1);
+          break;
+        }
         if (name[i - 1] == C('.')) {
           name[i] = C('A');
           break;
@@ -93,23 +96,26 @@ void Next(C* name, size_t size, bool oldNumbering) {
     }
     return;
   }
-  size_t i = NumberPart(name);
-  while (true) {
-    if (!IsDigitChar(name[i])) {
-      // Not a digit at all: the run of zeros gets a leading '1'.
-      i++;
-      break;
-    }
-    name[i] = C(name[i] + 1);
-    if (name[i] <= C('9')) return;
-    name[i] = C('0');
-    if (i == 0 || !IsDigitChar(name[i - 1])) break;
-    i--;
+  size_t last = NumberPart(name);
+  if (!IsDigitChar(name[last])) {
+    // A name without a number (renamed by hand): its character counts on, as the packer's.
+    name[last] = C(name[last] + 1);
+    return;
   }
+  size_t i = last;
+  while (name[i] == C('9') && i > 0 && IsDigitChar(name[i - 1])) i--;
+  if (name[i] != C('9')) {
+    name[i] = C(name[i] + 1);
+    for (size_t k = i + 1; k <= last; k++) name[k] = C('0');
+    return;
+  }
+  // All nines: one more digit, "1" and zeros. Without room the name stays as it is (the
+  // caller then finds no new volume) rather than naming an earlier one.
   len = Length(name);
   if (len + 1 >= size) return;
   std::memmove(name + i + 1, name + i, (len - i + 1) * sizeof(C));
   name[i] = C('1');
+  for (size_t k = i + 1; k <= last + 1; k++) name[k] = C('0');
 }
 }  // namespace
 

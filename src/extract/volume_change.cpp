@@ -10,6 +10,14 @@
 #include "fs/text.h"
 
 namespace {
+// A name that could not count on (no room left in the buffer) names the volume just read.
+bool SameName(const char* a, const char16_t* aW, const char* b, const char16_t* bW) {
+  if (std::strcmp(a, b) != 0) return false;
+  size_t i = 0;
+  while (aW[i] != 0 && aW[i] == bW[i]) i++;
+  return aW[i] == bW[i];
+}
+
 void LogWithEntryName(int message, const char* oemName) {
   char ansi[kNameSize];
   if (!OemToAnsi(oemName, ansi, sizeof ansi)) CopyBounded(ansi, oemName, sizeof ansi);
@@ -45,7 +53,9 @@ bool changeVolume(Archive& archive, UnpackIO* channel, char command) {
   nextVolumeName(next, nextW, kNameSize, oldNumbering);
 
   bool triedOldStyle = false;
-  while (!archive.Open(next, nextW)) {
+  bool tryNext = !SameName(next, nextW, previous, previousW);
+  while (!tryNext || !archive.Open(next, nextW)) {
+    tryNext = true;
     if (channel) channel->totalSize = 0;
     if (!triedOldStyle) {
       triedOldStyle = true;
@@ -54,7 +64,7 @@ bool changeVolume(Archive& archive, UnpackIO* channel, char command) {
       CopyBounded(old, previous, kNameSize);
       CopyBounded(oldW, previousW, kNameSize);
       nextVolumeName(old, oldW, kNameSize, true);
-      if (archive.Open(old, oldW)) break;
+      if (!SameName(old, oldW, previous, previousW) && archive.Open(old, oldW)) break;
     }
     std::u16string asked(DisplayName(next, nextW));
     if (!Ui().askNextVolume(asked)) {

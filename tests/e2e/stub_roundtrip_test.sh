@@ -48,7 +48,8 @@ chmod a-w "$in/readonly.txt"
 printf 'pw-Straße\n' >"$work/password"
 
 n=0
-for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password"; do
+for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password" \
+    "-3 --solid --encrypt-headers --password-file $work/password"; do
   n=$((n + 1))
   installer=$work/setup$n.exe
   # shellcheck disable=SC2086
@@ -64,6 +65,52 @@ for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password"; do
   if diff -r "$in" "$dest" >"$work/diff" 2>&1; then ok; else fail "contents differ ($opts): $(head -5 "$work/diff")"; fi
   if diff <(snapshot "$in") <(snapshot "$dest") >"$work/diff"; then ok; else fail "times or attributes differ ($opts): $(head -6 "$work/diff")"; fi
 done
+
+# Three volumes: the first is the installer (its size counts the stub), the others lie beside
+# it. The middle entry is larger than the first volume's room plus a whole second volume, so
+# its data runs through all three.
+vin=$work/vin
+mkdir -p "$vin"
+printf 'first\n' >"$vin/a.txt"
+stubsize=$(stat -c %s "$stub")
+room=200000
+volsize=$((stubsize + room))
+head -c $((room + volsize + volsize / 2)) /dev/urandom >"$vin/b.bin"
+printf 'last\n' >"$vin/c.txt"
+touch -d '2022-02-02 02:02:02' "$vin/a.txt" "$vin/c.txt"
+for names in old new; do
+  case $names in
+    old) installer=$work/vsetup.exe; rest="vsetup.v00 vsetup.v01"; beyond=vsetup.v02 ;;
+    new) installer=$work/vset.part1.exe; rest="vset.part2.vyk vset.part3.vyk"; beyond=vset.part4.vyk ;;
+  esac
+  if ! "$pack" create -o "$installer" --stub "$stub" -0 --volume-size "$volsize" \
+      --volume-names "$names" "$vin/." >"$work/out" 2>&1; then
+    fail "pack volumes ($names): $(cat "$work/out")"
+    continue
+  fi
+  for v in $rest; do [ -e "$work/$v" ] && ok || fail "volume $v ($names) was not written"; done
+  [ ! -e "$work/$beyond" ] && ok || fail "more than three volumes ($names)"
+  dest=$work/vdest-$names
+  run_installer "$installer" "$dest"
+  [ "$code" -eq 0 ] && ok || fail "install volumes ($names): exit $code $(cat "$work/err")"
+  if diff -r "$vin" "$dest" >"$work/diff" 2>&1; then ok; else fail "volume contents differ ($names): $(head -5 "$work/diff")"; fi
+  if diff <(snapshot "$vin") <(snapshot "$dest") >"$work/diff"; then ok; else fail "volume times differ ($names): $(head -6 "$work/diff")"; fi
+done
+# The last volume in another folder: its path typed at the prompt continues the installation.
+mkdir -p "$work/other"
+mv "$work/vsetup.v01" "$work/other/vsetup.v01"
+# (The terminal front end asks; the Windows front end has no next-volume prompt yet.)
+if [ "$mode" != wine ]; then
+  printf '%s\n' "$work/other/vsetup.v01" >"$work/answer"
+  run_installer "$work/vsetup.exe" "$work/vprompt" <"$work/answer"
+  [ "$code" -eq 0 ] && ok || fail "volume from the prompt: exit $code $(cat "$work/err")"
+  if diff -r "$vin" "$work/vprompt" >"$work/diff" 2>&1; then ok; else fail "volume from the prompt: contents differ: $(head -5 "$work/diff")"; fi
+fi
+# The last volume missing: the split entry fails its checksum (3) and is not left behind.
+run_installer "$work/vsetup.exe" "$work/vmissing" </dev/null
+[ "$code" -eq 3 ] && ok || fail "missing volume: exit $code, expected 3"
+[ ! -e "$work/vmissing/b.bin" ] && ok || fail "split file left behind with its last volume missing"
+[ -e "$work/vmissing/a.txt" ] && ok || fail "files before the missing volume were not extracted"
 
 # A damaged data byte: checksum error (3), the broken file is not left behind.
 installer=$work/setup1.exe
