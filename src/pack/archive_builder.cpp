@@ -227,7 +227,8 @@ bool ArchiveBuilder::write(const std::string& output) {
   if (!SortInputs(entries_, log_)) return false;
 
   Run run(log_);
-  run.coder = MakeEntryCoder(options_.level, options_.filters);
+  run.coder = MakeEntryCoder(options_.level, options_.filters,
+                             options_.usePpm ? &options_.ppm : nullptr);
   run.buffer.resize(kReadChunk);
 
   // Every name is checked before anything is written.

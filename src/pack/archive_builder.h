@@ -17,11 +17,14 @@
 #include "pack/filter_encoder.h"
 #include "pack/input_tree.h"
 #include "pack/pack_log.h"
+#include "pack/ppm_block_encoder.h"
 #include "pack/salt_source.h"
 
 struct BuildOptions {
   int level = 3;  // 0 stores, 1 (fast) to 5 (best) compress
   FilterOptions filters{false, 0};  // none unless asked for
+  bool usePpm = false;              // PPM blocks where they pay (filters are then not used)
+  PpmOptions ppm;
   bool solid = false;
   // The installer script, UTF-8; stored as the archive comment.
   std::optional<std::string> script;

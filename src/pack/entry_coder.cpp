@@ -105,10 +105,36 @@ class FilterLzCoder : public EntryCoder {
   std::vector<u8> packed_;
 };
 
+// The PPM block encoder decides per segment of a whole file, so the file is gathered first.
+class PpmCoder : public EntryCoder {
+ public:
+  PpmCoder(int level, const PpmOptions& options) : lz_(level), ppm_(lz_, options) {}
+  u8 method() const override { return lz_.methodByte(); }
+  void beginFile(bool solid) override {
+    ppm_.beginFile(solid);
+    data_.clear();
+  }
+  void hintNextFile(const u8*, size_t) override {}
+  void feed(const u8* data, size_t size, std::vector<u8>&) override {
+    data_.insert(data_.end(), data, data + size);
+  }
+  void endFile(std::vector<u8>& out) override {
+    ppm_.compress(data_.data(), data_.size(), out);
+    data_.clear();
+  }
+
+ private:
+  LzEncoder lz_;
+  PpmBlockEncoder ppm_;
+  std::vector<u8> data_;
+};
+
 }  // namespace
 
-std::unique_ptr<EntryCoder> MakeEntryCoder(int level, const FilterOptions& filters) {
+std::unique_ptr<EntryCoder> MakeEntryCoder(int level, const FilterOptions& filters,
+                                           const PpmOptions* ppm) {
   if (level <= 0) return std::make_unique<StoredCoder>();
+  if (ppm) return std::make_unique<PpmCoder>(level, *ppm);
   if (filters.kinds != 0) return std::make_unique<FilterLzCoder>(level, filters);
   return std::make_unique<LzCoder>(level);
 }

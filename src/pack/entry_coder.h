@@ -7,6 +7,7 @@
 
 #include "base/types.h"
 #include "pack/filter_encoder.h"
+#include "pack/ppm_block_encoder.h"
 
 class EntryCoder {
  public:
@@ -21,5 +22,8 @@ class EntryCoder {
   virtual void endFile(std::vector<u8>& out) = 0;
 };
 
-// Level 0 stores, 1 to 5 compress, with the filters that `filters` allows.
-std::unique_ptr<EntryCoder> MakeEntryCoder(int level, const FilterOptions& filters = {false, 0});
+// Level 0 stores, 1 to 5 compress, with the filters that `filters` allows. With `ppm` the
+// file is coded with PPM blocks where they pay and LZ (at `level`) elsewhere; the PPM coder
+// writes no filter records.
+std::unique_ptr<EntryCoder> MakeEntryCoder(int level, const FilterOptions& filters = {false, 0},
+                                           const PpmOptions* ppm = nullptr);

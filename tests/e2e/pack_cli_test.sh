@@ -56,8 +56,8 @@ check "create without -o" 2 "$pack" create "$in"
 check "create without paths" 2 "$pack" create -o "$work/x.vyk"
 check "unknown option" 2 "$pack" create -o "$work/x.vyk" --fast "$in"
 check "bad level" 2 "$pack" create -o "$work/x.vyk" --level 9 "$in"
-check "ppm not built" 2 "$pack" create -o "$work/x.vyk" --ppm "$in"
-expect "ppm says why" grep -q "not available" "$work/err"
+check "bad ppm order" 2 "$pack" create -o "$work/x.vyk" --ppm=1 "$in"
+check "bad ppm memory" 2 "$pack" create -o "$work/x.vyk" --ppm=8:0 "$in"
 check "unknown filter" 2 "$pack" create -o "$work/x.vyk" --filters x86,x87 "$in"
 check "filters without a value" 2 "$pack" create -o "$work/x.vyk" "$in" --filters
 check "password as a value" 2 "$pack" create -o "$work/x.vyk" --password=abc "$in"
@@ -68,7 +68,7 @@ check "missing input" 6 "$pack" create -o "$work/x.vyk" "$work/none"
 expect "nothing left by a failed create" test ! -e "$work/x.vyk"
 
 # Modes: create, list, test.
-for opts in "-0" "-3" "-5 --solid" "--level 1 --script $work/script.txt"; do
+for opts in "-0" "-3" "-5 --solid" "--ppm" "--ppm=16:32 --solid" "--level 1 --script $work/script.txt"; do
   # shellcheck disable=SC2086
   check "create $opts" 0 "$pack" create -o "$work/a.vyk" $opts "$in/."
   check "list $opts" 0 "$pack" list "$work/a.vyk"

@@ -49,7 +49,7 @@ printf 'pw-Straße\n' >"$work/password"
 
 n=0
 for opts in "-0" "-3" "-5 --solid" "-1 --password-file $work/password" \
-    "-3 --solid --encrypt-headers --password-file $work/password"; do
+    "-3 --solid --encrypt-headers --password-file $work/password" "--ppm=8:16 --solid"; do
   n=$((n + 1))
   installer=$work/setup$n.exe
   # shellcheck disable=SC2086

@@ -21,7 +21,7 @@ void PrintUsage() {
       "  --volume-size SIZE        split into volumes of at most SIZE bytes (K, M, G: 1024-based)\n"
       "  --volume-names old|new    old: OUT.v00, OUT.v01 ...; new: the number in OUT counts up\n"
       "                            (setup.part1.exe, setup.part2.vyk ...); default old\n"
-      "  --ppm[=ORDER[:MB]]        PPM blocks: not available yet\n"
+      "  --ppm[=ORDER[:MB]]        PPM blocks where they pay (order 2..64, default 6; model MB 1..256, default 16)\n"
       "  --filters auto|none|LIST  filters before LZ (default auto): x86, x86jump, ia64,\n"
       "                            delta, rgb, audio, upper\n"
       "  PATH...                   files and folders; a folder is stored under its own name,\n"

@@ -132,7 +132,12 @@ int RunCreate(int argc, char** argv, int first) {
       continue;
     }
     if (arg == "--ppm" || arg.substr(0, 6) == "--ppm=") {
-      return UsageError("--ppm: PPM compression is not available yet");
+      std::string_view ppmValue = arg.size() > 6 ? arg.substr(6) : std::string_view();
+      if (!ParsePpmOption(ppmValue, options.ppm))
+        return UsageError("--ppm takes ORDER (2 to 64) and optionally :MB (1 to 256), e.g. --ppm=8:64");
+      options.usePpm = true;
+      args.take();
+      continue;
     }
     if (args.option("--filters", value, missing)) {
       if (missing || !ParseFilterOption(value, options.filters))
