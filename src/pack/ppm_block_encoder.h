@@ -77,12 +77,10 @@ class PpmBlockEncoder {
   bool solid_ = false;
   bool modelLive_ = false;  // the decoder holds this model (started in this file or before)
   bool blockOpen_ = false;  // a PPM block is open: the decoder is in PPM mode
-  bool headerDue_ = false;  // the open block's header is not written yet
   bool resetDue_ = false;   // the next header starts a new model
   bool headerReset_ = false;   // the open block's header: reset bit and memory byte
   bool headerEscape_ = false;  // the open block's header: new escape byte
   u32 escape_ = 2;          // the decoder's escape byte
-  u32 wantedEscape_ = 2;
   std::vector<u32> hashHeads_;  // long-match finder: last position + 1 of each hash
   LzEncoder trial_;
   std::vector<u8> trialOut_;
