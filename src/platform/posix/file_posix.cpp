@@ -13,8 +13,6 @@
 namespace os {
 namespace {
 
-constexpr u64 kUnitsPerSecond = 10000000;
-constexpr i64 kSecondsTo1970 = 11644473600;
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
@@ -24,18 +22,6 @@ bool IsReadOnlyFile(const std::string& path) {
 FileHandle Fail(int e, const std::string& path) {
   SetErrorFromErrno(e, path);
   return kNoFile;
-}
-
-struct timespec Ts(const u64* t) {
-  struct timespec ts;
-  if (t == nullptr) {
-    ts.tv_sec = 0;
-    ts.tv_nsec = UTIME_OMIT;
-  } else {
-    ts.tv_sec = time_t(i64(*t / kUnitsPerSecond) - kSecondsTo1970);
-    ts.tv_nsec = long(*t % kUnitsPerSecond) * 100;
-  }
-  return ts;
 }
 
 }  // namespace
@@ -124,7 +110,7 @@ bool FileTruncate(FileHandle h) {
 
 bool FileSetTimes(FileHandle h, const u64*, const u64* accessed, const u64* modified) {
   if (accessed == nullptr && modified == nullptr) return true;
-  struct timespec ts[2] = {Ts(accessed), Ts(modified)};
+  struct timespec ts[2] = {FileTimeToTimespec(accessed), FileTimeToTimespec(modified)};
   if (futimens(int(h), ts) != 0) {
     SetLastError(ErrnoToSystemError(errno));
     return false;

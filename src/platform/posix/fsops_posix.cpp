@@ -17,25 +17,11 @@
 namespace os {
 namespace {
 
-constexpr u64 kUnitsPerSecond = 10000000;
-constexpr i64 kSecondsTo1970 = 11644473600;
 
 u64 FileTimeOf(i64 seconds, long nanoseconds) {
   i64 s = seconds + kSecondsTo1970;
   if (s < 0) return 0;
   return u64(s) * kUnitsPerSecond + u64(nanoseconds) / 100;
-}
-
-struct timespec Ts(const u64* t) {
-  struct timespec ts;
-  if (t == nullptr) {
-    ts.tv_sec = 0;
-    ts.tv_nsec = UTIME_OMIT;
-  } else {
-    ts.tv_sec = time_t(i64(*t / kUnitsPerSecond) - kSecondsTo1970);
-    ts.tv_nsec = long(*t % kUnitsPerSecond) * 100;
-  }
-  return ts;
 }
 
 u32 AttributesOf(mode_t mode) {
@@ -192,7 +178,7 @@ bool SetFolderTimes(const char16_t* nameW, const u64*, const u64* accessed, cons
     return false;
   }
   if (accessed == nullptr && modified == nullptr) return true;
-  struct timespec ts[2] = {Ts(accessed), Ts(modified)};
+  struct timespec ts[2] = {FileTimeToTimespec(accessed), FileTimeToTimespec(modified)};
   if (utimensat(AT_FDCWD, path.c_str(), ts, 0) != 0) {
     Fail(errno, path);
     return false;

@@ -8,12 +8,11 @@
 
 namespace os {
 
-std::string ToHostPath(std::u16string_view path) {
+std::string Utf16ToUtf8(std::u16string_view path) {
   std::string out;
   out.reserve(path.size());
   for (size_t i = 0; i < path.size(); i++) {
     u32 c = path[i];
-    if (c == u'\\') c = u'/';
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
         path[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
@@ -38,6 +37,25 @@ std::string ToHostPath(std::u16string_view path) {
     }
   }
   return out;
+}
+
+std::string ToHostPath(std::u16string_view path) {
+  std::string out = Utf16ToUtf8(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+struct timespec FileTimeToTimespec(const u64* t) {
+  struct timespec ts;
+  if (t == nullptr) {
+    ts.tv_sec = 0;
+    ts.tv_nsec = UTIME_OMIT;
+  } else {
+    ts.tv_sec = time_t(i64(*t / kUnitsPerSecond) - kSecondsTo1970);
+    ts.tv_nsec = long(*t % kUnitsPerSecond) * 100;
+  }
+  return ts;
 }
 
 std::u16string FromHostPath(std::string_view path) {
