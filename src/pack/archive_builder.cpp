@@ -1,5 +1,6 @@
 #include "pack/archive_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "pack/entry_coder.h"
 #include "pack/entry_name.h"
 #include "pack/entry_time.h"
+#include "pack/service_blocks.h"
 #include "pack/stream_encryptor.h"
 #include "pack/volume_name.h"
 
@@ -41,6 +43,7 @@ struct ArchiveBuilder::Run {
   StreamEncryptor dataEncryptor;
   u8 dataSalt[kSaltSize] = {};
   std::vector<FileBlock> blocks;  // one per entry, all but sizes and checksums
+  std::vector<size_t> extraEntry;  // the entry index of each extra
   bool coderUsed = false;
   bool anyFile = false;
   u64 done = 0, total = 0;
@@ -103,20 +106,71 @@ bool ArchiveBuilder::writeComment(Run& run) {
   }
   FileBlock block = CommentBlock(std::span<const u8>(payload.bytes));
   if (payload.unicode) block.attributes = kServiceUnicodeText;
-  block.unpackVersion = kVersion;
   // With encrypted headers the script is as secret as the names: its data is encrypted too.
-  if (options_.encryptHeaders) {
+  // The installer reads its script from the first volume only.
+  return writeServiceBlock(run, block, payload.bytes, options_.encryptHeaders, false);
+}
+
+bool ArchiveBuilder::writeServiceBlock(Run& run, FileBlock& block, std::vector<u8>& bytes,
+                                       bool encrypt, bool mayStartVolume) {
+  block.unpackVersion = kVersion;
+  if (encrypt) {
     block.flags |= fileflag::kEncrypted;
     block.salt.emplace();
     std::copy(run.dataSalt, run.dataSalt + kSaltSize, block.salt->begin());
     if (!run.dataEncryptor.begin(options_.password, run.dataSalt) ||
-        !run.dataEncryptor.process(payload.bytes, true)) {
+        !run.dataEncryptor.process(bytes, true)) {
       log_.error("encryption failed");
       return false;
     }
-    block.packedSize = payload.bytes.size();
+    block.packedSize = bytes.size();
   }
-  return run.output.writeBlock(block, payload.bytes, false);
+  return run.output.writeBlock(block, bytes, mayStartVolume);
+}
+
+bool ArchiveBuilder::placeExtras(Run& run) {
+  run.extraEntry.clear();
+  for (const EntryExtra& extra : options_.extras) {
+    std::string name = extra.entry;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const InputEntry& e) { return e.name == name; });
+    const char* what = extra.kind == EntryExtra::Kind::kStream ? "stream" : "security descriptor";
+    if (it == entries_.end()) {
+      log_.error(std::string("the ") + what + " is for '" + extra.entry +
+                 "', which is no entry of the archive");
+      return false;
+    }
+    FileBlock block;
+    bool valid = extra.kind == EntryExtra::Kind::kStream
+                     ? MakeStreamBlock(extra.streamName, extra.data, block)
+                     : MakeSecurityBlock(extra.data, block);
+    if (!valid) {
+      log_.error(extra.kind == EntryExtra::Kind::kStream
+                     ? "the stream for '" + extra.entry + "' has an invalid name or is too large"
+                     : "the security descriptor for '" + extra.entry +
+                           "' is not a valid self-relative descriptor");
+      return false;
+    }
+    run.extraEntry.push_back(size_t(it - entries_.begin()));
+  }
+  return true;
+}
+
+bool ArchiveBuilder::writeExtras(Run& run, size_t index) {
+  for (size_t i = 0; i < options_.extras.size(); i++) {
+    if (run.extraEntry[i] != index) continue;
+    const EntryExtra& extra = options_.extras[i];
+    FileBlock block;
+    bool made = extra.kind == EntryExtra::Kind::kStream
+                    ? MakeStreamBlock(extra.streamName, extra.data, block)
+                    : MakeSecurityBlock(extra.data, block);
+    std::vector<u8> bytes = extra.data;
+    // A stream is file content: with a password it is as secret as the file's data.
+    if (!made || !writeServiceBlock(run, block, bytes, !options_.password.empty(), true)) return false;
+  }
+  return true;
 }
 
 bool ArchiveBuilder::writeFolder(Run& run, const InputEntry& entry) {
@@ -230,6 +284,7 @@ bool ArchiveBuilder::write(const std::string& output) {
   run.coder = MakeEntryCoder(options_.level, options_.filters,
                              options_.usePpm ? &options_.ppm : nullptr);
   run.buffer.resize(kReadChunk);
+  if (!placeExtras(run)) return false;
 
   // Every name is checked before anything is written.
   run.blocks.resize(entries_.size());
@@ -289,7 +344,7 @@ bool ArchiveBuilder::write(const std::string& output) {
   if (options_.script && !writeComment(run)) return false;
   for (size_t i = 0; i < entries_.size(); i++) {
     bool ok = entries_[i].directory ? writeFolder(run, entries_[i]) : writeFile(run, i);
-    if (!ok) return false;
+    if (!ok || !writeExtras(run, i)) return false;
   }
   if (!run.output.finish()) return false;
   volumes_ = run.output.paths();

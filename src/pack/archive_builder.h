@@ -14,11 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "pack/block_writer.h"
 #include "pack/filter_encoder.h"
 #include "pack/input_tree.h"
 #include "pack/pack_log.h"
 #include "pack/ppm_block_encoder.h"
 #include "pack/salt_source.h"
+
+// An alternate data stream or a security descriptor for one entry, written as a service
+// block right after it. `entry` is the entry's stored name ('/' or '\\' between folders).
+struct EntryExtra {
+  enum class Kind { kStream, kSecurity } kind = Kind::kStream;
+  std::string entry;
+  std::u16string streamName;  // kStream: without the ':'
+  std::vector<u8> data;       // the stream's content, or a self-relative descriptor
+};
 
 struct BuildOptions {
   int level = 3;  // 0 stores, 1 (fast) to 5 (best) compress
@@ -33,6 +43,8 @@ struct BuildOptions {
   bool encryptHeaders = false;
   u64 volumeSize = 0;  // 0: one file
   bool newVolumeNames = false;
+  // Written after their entries, in the order given; with a password their data is encrypted.
+  std::vector<EntryExtra> extras;
   // Stub bytes put before the archive.
   std::vector<u8> carrier;
   // Later modification times are replaced by this one (UTC file time).
@@ -67,6 +79,11 @@ class ArchiveBuilder {
   [[nodiscard]] bool checkOptions(const std::string& output);
   void excludeOutput(const std::string& output);
   [[nodiscard]] bool writeComment(Run& run);
+  // Service data with the data salt when `encrypt`; the bytes are encrypted in place.
+  [[nodiscard]] bool writeServiceBlock(Run& run, FileBlock& block, std::vector<u8>& bytes,
+                                       bool encrypt, bool mayStartVolume);
+  [[nodiscard]] bool placeExtras(Run& run);
+  [[nodiscard]] bool writeExtras(Run& run, size_t index);
   [[nodiscard]] bool writeFolder(Run& run, const InputEntry& entry);
   [[nodiscard]] bool writeFile(Run& run, size_t index);
   void hintNextFile(Run& run, size_t index);

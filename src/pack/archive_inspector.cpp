@@ -121,6 +121,8 @@ void ArchiveInspector::takeService() {
     summary_.commentUnicode = (h.attributes & kServiceUnicodeText) != 0;
     summary_.commentSize = h.fullUnpackedSize;
   }
+  if (std::strcmp(h.name, "STM") == 0) summary_.streams++;
+  if (std::strcmp(h.name, "ACL") == 0) summary_.securityDescriptors++;
   if (test_) verifyService(h);
 }
 

@@ -41,6 +41,7 @@ struct ArchiveSummary {
   bool commentUnicode = false;
   u64 commentSize = 0;
   ListedEntry::Verdict commentVerdict = ListedEntry::Verdict::kNotTested;
+  u64 streams = 0, securityDescriptors = 0;  // service blocks after entries
 };
 
 class ArchiveInspector {

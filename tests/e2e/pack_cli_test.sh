@@ -153,5 +153,20 @@ check "create new volume names" 0 "$pack" create -o "$work/n.part1.exe" -0 --vol
 expect "new names count up" test -e "$work/n.part2.vyk"
 check "test new volume names" 0 "$pack" test "$work/n.part1.exe"
 
+# Streams and security descriptors attached to entries.
+printf '[ZoneTransfer]\r\nZoneId=3\r\n' >"$work/zone"
+printf '\x01\x00\x04\x80\x14\x00\x00\x00\x24\x00\x00\x00\x00\x00\x00\x00\x34\x00\x00\x00\x01\x02\x00\x00\x00\x00\x00\x05\x20\x00\x00\x00\x20\x02\x00\x00\x01\x02\x00\x00\x00\x00\x00\x05\x20\x00\x00\x00\x20\x02\x00\x00\x02\x00\x1c\x00\x01\x00\x00\x00\x00\x00\x14\x00\xff\x01\x1f\x00\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00' >"$work/sd"
+check "create with a stream and a descriptor" 0 "$pack" create -o "$work/s.vyk" \
+  --stream "in/docs/readme.txt:Zone.Identifier=$work/zone" --security "in\\docs=$work/sd" "$in"
+check "list extras" 0 "$pack" list "$work/s.vyk"
+expect "list counts the extras" grep -q '^Extras: 1 alternate stream, 1 security descriptor' "$work/out"
+check "test extras" 0 "$pack" test "$work/s.vyk"
+check "stream for no entry" 2 "$pack" create -o "$work/x.vyk" --stream "in/nothing:s=$work/zone" "$in"
+expect "no output after a refused stream" test ! -e "$work/x.vyk"
+check "stream option without a name" 2 "$pack" create -o "$work/x.vyk" --stream "in/zero=$work/zone" "$in"
+check "stream name with a separator" 2 "$pack" create -o "$work/x.vyk" --stream "in/zero:a/b=$work/zone" "$in"
+check "descriptor that is none" 2 "$pack" create -o "$work/x.vyk" --security "in/zero=$work/zone" "$in"
+check "missing stream file" 6 "$pack" create -o "$work/x.vyk" --stream "in/zero:s=$work/none" "$in"
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

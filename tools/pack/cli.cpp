@@ -24,6 +24,8 @@ void PrintUsage() {
       "  --ppm[=ORDER[:MB]]        PPM blocks where they pay (order 2..64, default 6; model MB 1..256, default 16)\n"
       "  --filters auto|none|LIST  filters before LZ (default auto): x86, x86jump, ia64,\n"
       "                            delta, rgb, audio, upper\n"
+      "  --stream ENTRY:NAME=FILE  attach FILE's content to ENTRY as the alternate stream NAME\n"
+      "  --security ENTRY=FILE     attach a self-relative security descriptor (raw bytes) to ENTRY\n"
       "  PATH...                   files and folders; a folder is stored under its own name,\n"
       "                            DIR/. stores what DIR holds\n"
       "\n"

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "pack/archive_builder.h"
 #include "pack/entry_time.h"
+#include "pack/service_blocks.h"
 #include "pack/whole_file.h"
 #include "platform/process.h"
 #include "progress_bar.h"
@@ -19,6 +20,9 @@ namespace {
 // that the installer finds).
 constexpr u64 kMaxStubSize = 1 << 20;
 constexpr u64 kMaxScriptSize = 16 << 20;
+// Streams are read whole, here and by the installer on systems that keep them in memory.
+constexpr u64 kMaxStreamFileSize = 256 << 20;
+constexpr u64 kMaxDescriptorFileSize = 64 << 10;
 
 // The test hook TOVU_FIXED_SALT: 16 hex digits make every salt the same, so encrypted
 // archives come out byte for byte the same.
@@ -63,6 +67,8 @@ int RunCreate(int argc, char** argv, int first) {
   std::vector<std::string> paths;
   PasswordChoice passwordChoice;
   bool volumeSizeGiven = false;
+  std::vector<StreamOption> streams;
+  std::vector<SecurityOption> descriptors;
 
   ArgReader args(argc, argv, first);
   bool optionsEnded = false;
@@ -145,6 +151,20 @@ int RunCreate(int argc, char** argv, int first) {
                           "rgb, audio, upper");
       continue;
     }
+    if (args.option("--stream", value, missing)) {
+      StreamOption stream;
+      if (missing || !ParseStreamOption(value, stream))
+        return UsageError("--stream takes ENTRY:NAME=FILE (NAME without '\\', '/' or ':')");
+      streams.push_back(std::move(stream));
+      continue;
+    }
+    if (args.option("--security", value, missing)) {
+      SecurityOption descriptor;
+      if (missing || !ParseSecurityOption(value, descriptor))
+        return UsageError("--security takes ENTRY=FILE");
+      descriptors.push_back(std::move(descriptor));
+      continue;
+    }
     return UsageError("unknown option " + std::string(arg));
   }
 
@@ -190,6 +210,26 @@ int RunCreate(int argc, char** argv, int first) {
       return log.exitCode();
     }
     options.script.emplace(script.begin(), script.end());
+  }
+
+  // Streams go first: a descriptor applied before them could deny writing them.
+  for (StreamOption& stream : streams) {
+    EntryExtra& extra = options.extras.emplace_back();
+    extra.entry = stream.entry;
+    extra.streamName = stream.name;
+    if (!ReadWholeFile(stream.dataFile, kMaxStreamFileSize, extra.data, error)) {
+      log.report(exitcode::kOpen, error);
+      return log.exitCode();
+    }
+  }
+  for (SecurityOption& descriptor : descriptors) {
+    EntryExtra& extra = options.extras.emplace_back();
+    extra.kind = EntryExtra::Kind::kSecurity;
+    extra.entry = descriptor.entry;
+    if (!ReadWholeFile(descriptor.descriptorFile, kMaxDescriptorFileSize, extra.data, error)) {
+      log.report(exitcode::kOpen, error);
+      return log.exitCode();
+    }
   }
 
   SaltSource salts;

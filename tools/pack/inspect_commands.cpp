@@ -185,6 +185,11 @@ int RunList(int argc, char** argv, int first) {
               " folders, %d volume%s\n",
               rule, size, packed, Ratio(packed, size).c_str(), files, folders,
               inspector.volumeCount(), inspector.volumeCount() == 1 ? "" : "s");
+  const ArchiveSummary& summary = inspector.summary();
+  if (summary.streams || summary.securityDescriptors)
+    std::printf("Extras: %" PRIu64 " alternate stream%s, %" PRIu64 " security descriptor%s\n",
+                summary.streams, summary.streams == 1 ? "" : "s", summary.securityDescriptors,
+                summary.securityDescriptors == 1 ? "" : "s");
   PrintComment(inspector);
   if (!inspector.complete() && log.exitCode() == 0)
     log.report(exitcode::kCrc, "the archive ends without its end block");

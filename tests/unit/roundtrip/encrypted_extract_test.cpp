@@ -13,6 +13,7 @@
 #include "pack/archive_builder.h"
 #include "support/recording_ui.h"
 #include "unit/fs/scratch_dir.h"
+#include "unit/roundtrip/extract_into.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +41,7 @@ class EncryptedExtract : public testing::Test {
   }
 
   int Extract(std::u16string_view password = {}) {
-    fs::create_directories(scratch.host(u"dest"));
-    CurrentDirScope cd(scratch.host(u"dest"));
-    ExtractOptions options;
-    std::u16string name = scratch.path(u"setup.vyk");
-    options.archiveNames.add(nullptr, name.c_str());
-    for (size_t i = 0; i < password.size(); i++) options.password[i] = password[i];
-    Errors().reset();
-    {
-      Extractor x;
-      x.runExtraction(options);
-    }
-    return Errors().exitCode;
+    return ExtractInto(scratch, u"setup.vyk", password);
   }
   bool AllExtracted() {
     return scratch.read(u"dest\\one.txt") == std::string(5000, 'x') + "one" &&

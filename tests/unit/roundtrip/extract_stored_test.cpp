@@ -12,6 +12,7 @@
 #include "pack/block_writer.h"
 #include "support/recording_ui.h"
 #include "unit/fs/scratch_dir.h"
+#include "unit/roundtrip/extract_into.h"
 
 namespace fs = std::filesystem;
 
@@ -63,17 +64,7 @@ class ExtractStored : public testing::Test {
       std::ofstream f(scratch.host(u"archive.bin"), std::ios::binary);
       f.write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
     }
-    fs::create_directories(scratch.host(u"dest"));
-    CurrentDirScope cd(scratch.host(u"dest"));
-    ExtractOptions options;
-    std::u16string name = scratch.path(u"archive.bin");
-    options.archiveNames.add(nullptr, name.c_str());
-    Errors().reset();
-    {
-      Extractor x;
-      x.runExtraction(options);
-    }
-    return Errors().exitCode;
+    return ExtractInto(scratch, u"archive.bin");
   }
   std::string Read(const std::string& rel) { return scratch.read(u"dest\\" + Wide(rel)); }
   bool Exists(const std::string& rel) { return fs::exists(scratch.host(u"dest\\" + Wide(rel))); }

@@ -17,6 +17,7 @@
 #include "support/descriptor_bytes.h"
 #include "support/recording_ui.h"
 #include "unit/fs/scratch_dir.h"
+#include "unit/roundtrip/extract_into.h"
 
 namespace fs = std::filesystem;
 
@@ -78,33 +79,17 @@ class ServiceBlocksRoundTrip : public testing::Test {
  protected:
   void SetUp() override {
     InitCrc32Table();
-    scratch.write(u"probe", "x");
-    std::u16string probe = scratch.path(u"probe");
-    const u8 byte = 1;
-    if (!os::WriteStream(nullptr, probe.c_str(), u"probe", &byte, 1) &&
-        os::LastError() == os::kErrorNotSupported)
+    if (!KeepsStreams(scratch))
       GTEST_SKIP() << "the temporary folder's file system keeps no user extended attributes";
   }
 
   int Extract(const std::vector<Item>& items) {
     std::vector<u8> archive = Pack(items);
     scratch.write(u"archive.bin", std::string(archive.begin(), archive.end()));
-    fs::create_directories(scratch.host(u"dest"));
-    CurrentDirScope cd(scratch.host(u"dest"));
-    ExtractOptions options;
-    std::u16string name = scratch.path(u"archive.bin");
-    options.archiveNames.add(nullptr, name.c_str());
-    Errors().reset();
-    {
-      Extractor x;
-      x.runExtraction(options);
-    }
-    return Errors().exitCode;
+    return ExtractInto(scratch, u"archive.bin");
   }
   std::string Stream(const std::u16string& host, std::u16string_view name) {
-    std::string data;
-    std::u16string path = scratch.path(u"dest\\" + host);
-    return os::ReadStream(nullptr, path.c_str(), name, data) ? data : "<none>";
+    return ExtractedStream(scratch, host, name);
   }
   FindData Found(const std::u16string& rel) {
     FindData fd{};

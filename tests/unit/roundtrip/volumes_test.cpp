@@ -14,19 +14,13 @@
 #include "pack/archive_builder.h"
 #include "support/recording_ui.h"
 #include "unit/fs/scratch_dir.h"
+#include "unit/roundtrip/extract_into.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr u64 kVolumeSize = 64 * 1024;
-
-std::string RandomText(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = char(rng());
-  return s;
-}
 
 struct SetMode {
   const char* name;
@@ -80,18 +74,7 @@ class VolumeSet : public testing::Test {
   }
 
   int Extract(const char16_t* first) {
-    fs::create_directories(scratch.host(u"dest"));
-    CurrentDirScope cd(scratch.host(u"dest"));
-    ExtractOptions options;
-    std::u16string name = scratch.path(first);
-    options.archiveNames.add(nullptr, name.c_str());
-    for (size_t i = 0; i < password.size(); i++) options.password[i] = password[i];
-    Errors().reset();
-    {
-      Extractor x;
-      x.runExtraction(options);
-    }
-    return Errors().exitCode;
+    return ExtractInto(scratch, first, password);
   }
 
   std::string Read(const char16_t* rel) { return scratch.read(std::u16string(u"dest\\") + rel); }
