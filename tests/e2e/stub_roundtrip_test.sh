@@ -140,13 +140,18 @@ run_installer "$work/setup4.exe" "$work/wrongpw" "-pnot-it"
 [ ! -e "$work/wrongpw/numbers.txt" ] && ok || fail "file with wrong password left behind"
 
 # An alternate stream comes back as the file's user extended attribute on Linux (where the
-# file system keeps them); Wine keeps no streams that Linux tools could read.
-if [ "$mode" = native ] && command -v getfattr >/dev/null && setfattr -n user.probe -v 1 "$in/zero" 2>/dev/null; then
-  printf 'ZoneId=3' >"$work/zone"
+# file system keeps them). Wine keeps no streams: it stores "host:NAME" as a file of that
+# name, which shows the stub named the stream as Windows expects.
+printf 'ZoneId=3' >"$work/zone"
+if [ "$mode" = wine ] || { command -v getfattr >/dev/null && setfattr -n user.probe -v 1 "$in/zero" 2>/dev/null; }; then
   if "$pack" create -o "$work/stream.exe" --stub "$stub" --stream "zero:Zone.Identifier=$work/zone" "$in/zero" >"$work/out" 2>&1; then
     run_installer "$work/stream.exe" "$work/sdest"
     [ "$code" -eq 0 ] && ok || fail "install with a stream: exit $code $(cat "$work/err")"
-    got=$(getfattr --only-values -n user.Zone.Identifier "$work/sdest/zero" 2>/dev/null)
+    if [ "$mode" = wine ]; then
+      got=$(cat "$work/sdest/zero:Zone.Identifier" 2>/dev/null)
+    else
+      got=$(getfattr --only-values -n user.Zone.Identifier "$work/sdest/zero" 2>/dev/null)
+    fi
     [ "$got" = "ZoneId=3" ] && ok || fail "stream not restored: '$got'"
   else
     fail "pack with a stream: $(cat "$work/out")"
