@@ -176,17 +176,34 @@ bool InputNameLess(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+bool InputEntryLess(const InputEntry& a, const InputEntry& b) {
+  // Ranks: the separator -1, bytes 0..255, a folder's end 256 (above any UTF-8 byte).
+  auto rank = [](const InputEntry& e, size_t i) {
+    if (i < e.name.size()) return e.name[i] == '\\' ? -1 : int(u8(e.name[i]));
+    return i == e.name.size() ? -1 : 256;
+  };
+  size_t na = a.name.size() + (a.directory ? 2 : 0), nb = b.name.size() + (b.directory ? 2 : 0);
+  for (size_t i = 0; i < std::min(na, nb); i++) {
+    int x = rank(a, i), y = rank(b, i);
+    if (x != y) return x < y;
+  }
+  return na < nb;
+}
+
 bool SortInputs(std::vector<InputEntry>& entries, PackLog& log) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const InputEntry& a, const InputEntry& b) {
-                     return InputNameLess(a.name, b.name);
-                   });
-  for (size_t i = 1; i < entries.size(); i++) {
-    if (entries[i].name == entries[i - 1].name) {
-      log.error("'" + entries[i].name + "' is given twice ('" + entries[i - 1].source.string() +
-                "' and '" + entries[i].source.string() + "')");
+  std::vector<const InputEntry*> byName;
+  byName.reserve(entries.size());
+  for (const InputEntry& e : entries) byName.push_back(&e);
+  std::stable_sort(byName.begin(), byName.end(), [](const InputEntry* a, const InputEntry* b) {
+    return InputNameLess(a->name, b->name);
+  });
+  for (size_t i = 1; i < byName.size(); i++) {
+    if (byName[i]->name == byName[i - 1]->name) {
+      log.error("'" + byName[i]->name + "' is given twice ('" + byName[i - 1]->source.string() +
+                "' and '" + byName[i]->source.string() + "')");
       return false;
     }
   }
+  std::stable_sort(entries.begin(), entries.end(), InputEntryLess);
   return true;
 }

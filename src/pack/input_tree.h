@@ -27,9 +27,13 @@ struct InputEntry {
 [[nodiscard]] bool CollectInput(const std::string& path, std::vector<InputEntry>& entries,
                                 PackLog& log);
 
-// Sorts by name in byte order with the separator first, so a folder's contents follow it
-// directly, and rejects names given twice.
+// Sorts by name in byte order with the separator first, each folder right after its
+// contents, and rejects names given twice. The installer sets a folder's times when it meets
+// the folder's entry; files written into it later would change them again.
 [[nodiscard]] bool SortInputs(std::vector<InputEntry>& entries, PackLog& log);
 
-// The order SortInputs uses.
+// Name order: byte order with the separator first.
 bool InputNameLess(std::string_view a, std::string_view b);
+// Entry order: name order, where a folder's name counts as followed by a separator and a
+// byte above any in a name, so its contents come first and its siblings after it.
+bool InputEntryLess(const InputEntry& a, const InputEntry& b);

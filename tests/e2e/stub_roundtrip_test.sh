@@ -29,9 +29,9 @@ run_installer() {  # run_installer INSTALLER DEST [SWITCH...]; sets $code
   code=$?
 }
 
-# Listing of a tree: type, size, mode bits for the owner's write, mtime to the second, path.
+# Listing of a tree: type, size, mode bits (folders: none), mtime to the second, path.
 snapshot() {
-  (cd "$1" && find . -mindepth 1 -printf '%y %s %M %TY-%Tm-%Td %TH:%TM:%.2TS %p\n' | sed 's/ d[rwx-]\{9\} \S* \S* / d /' | LC_ALL=C sort)
+  (cd "$1" && find . -mindepth 1 -printf '%y %s %M %TY-%Tm-%Td %TH:%TM:%.2TS %p\n' | sed 's/ d[rwx-]\{9\} / d /' | LC_ALL=C sort)
 }
 
 in=$work/in
@@ -45,6 +45,8 @@ seq 1 300000 >"$in/numbers.txt"
 printf 'ro\n' >"$in/readonly.txt"
 touch -d '2021-06-01 10:20:30' "$in/docs/readme.txt" "$in/numbers.txt"
 chmod a-w "$in/readonly.txt"
+# Folder times from the past: the installer must restore them after filling the folders.
+touch -d '2020-01-02 03:04:05' "$in/docs" "$in/docs/empty" "$in/Grüße/深い" "$in/a/b"
 printf 'pw-Straße\n' >"$work/password"
 
 n=0

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "pack/archive_builder.h"
 #include "pack/entry_time.h"
@@ -62,23 +63,34 @@ std::vector<std::vector<u8>> ReadVolumes(const std::vector<std::string>& paths) 
 // folder on the way to it, with '\' separators.
 std::vector<std::string> ExpectedNames(const std::vector<TreeItem>& items) {
   std::vector<std::string> names;
+  std::set<std::string> folders;
   for (const TreeItem& item : items) {
     std::string n = item.name;
-    if (n.back() == '/') n.pop_back();
+    if (n.back() == '/') {
+      n.pop_back();
+      folders.insert(n);
+    }
     std::replace(n.begin(), n.end(), '/', '\\');
-    for (size_t at = n.find('\\'); at != std::string::npos; at = n.find('\\', at + 1))
+    for (size_t at = n.find('\\'); at != std::string::npos; at = n.find('\\', at + 1)) {
       names.push_back(n.substr(0, at));
+      folders.insert(names.back());
+    }
     names.push_back(n);
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  // Byte order with the separator first: compare component by component.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string x = a, y = b;
-    std::replace(x.begin(), x.end(), '\\', '\x01');
-    std::replace(y.begin(), y.end(), '\\', '\x01');
-    return x < y;
-  });
+  // Byte order with the separator first, each folder after its contents: a folder's name
+  // counts as followed by a separator and a byte above any other.
+  auto key = [&](const std::string& name) {
+    std::string k = name;
+    std::replace(k.begin(), k.end(), '\\', '\x01');
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    if (folders.count(slashed) || folders.count(name)) k += "\x01\xFF";
+    return k;
+  };
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   return names;
 }
 
@@ -250,8 +262,8 @@ TEST(BuilderReproducible, SameInputsGiveTheSameBytes) {
   const u32 limitDos = MakeEntryTime(*options.timeLimit).dosTime;
   for (const readback::Entry& e : a.entries) EXPECT_LE(e.dosTime, limitDos) << e.name;
   EXPECT_EQ(a.entries[0].name, "big.bin");
-  EXPECT_EQ(a.entries[1].name, "docs");
-  EXPECT_EQ(a.entries[1].dosTime, limitDos);
+  ASSERT_EQ(a.entries.back().name, "docs");
+  EXPECT_EQ(a.entries.back().dosTime, limitDos);
 }
 
 TEST(BuilderComment, UnicodeScriptIsStoredAsUtf16) {
@@ -399,11 +411,27 @@ TEST(BuilderInputs, NamedFolderKeepsItsNameAndDotTakesItsContents) {
   ASSERT_TRUE(SortInputs(named, log));
   ASSERT_TRUE(SortInputs(contents, log));
   ASSERT_EQ(named.size(), 3u);
-  EXPECT_EQ(named[0].name, "payload");
-  EXPECT_EQ(named[2].name, "payload\\sub\\f");
+  EXPECT_EQ(named[0].name, "payload\\sub\\f");
+  EXPECT_EQ(named[2].name, "payload");
   ASSERT_EQ(contents.size(), 2u);
-  EXPECT_EQ(contents[0].name, "sub");
-  EXPECT_EQ(contents[1].name, "sub\\f");
+  EXPECT_EQ(contents[0].name, "sub\\f");
+  EXPECT_EQ(contents[1].name, "sub");
+}
+
+TEST(BuilderInputs, FoldersComeRightAfterTheirContents) {
+  // name, is a folder
+  const std::pair<const char*, bool> sorted[] = {
+      {"a\\x\\y", false}, {"a\\x", true}, {"a\\z", false}, {"a", true}, {"a b", false},
+      {"a0", true}, {"a\xC3\xA9", false}, {"b", false}};
+  for (size_t i = 0; i + 1 < std::size(sorted); i++) {
+    InputEntry x, y;
+    x.name = sorted[i].first;
+    x.directory = sorted[i].second;
+    y.name = sorted[i + 1].first;
+    y.directory = sorted[i + 1].second;
+    EXPECT_TRUE(InputEntryLess(x, y)) << x.name << " < " << y.name;
+    EXPECT_FALSE(InputEntryLess(y, x)) << y.name << " > " << x.name;
+  }
 }
 
 TEST(BuilderInputs, SortPutsTheSeparatorFirst) {

@@ -109,8 +109,9 @@ TEST_P(InspectGood, ListsAndTestsClean) {
     EXPECT_TRUE(r.complete);
     ASSERT_EQ(r.entries.size(), 5u);
     EXPECT_EQ(r.entries[0].name, "one.txt");
-    EXPECT_EQ(r.entries[4].name, "sub\\two.bin");
-    EXPECT_EQ(r.entries[4].unpackedSize, 50000u);
+    EXPECT_EQ(r.entries[3].name, "sub\\two.bin");
+    EXPECT_EQ(r.entries[3].unpackedSize, 50000u);
+    EXPECT_EQ(r.entries[4].name, "sub");
     for (const ListedEntry& e : r.entries)
       EXPECT_EQ(e.verdict, test ? ListedEntry::Verdict::kOk : ListedEntry::Verdict::kNotTested)
           << e.name;
