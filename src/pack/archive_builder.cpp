@@ -21,6 +21,8 @@ namespace {
 constexpr size_t kReadChunk = 1 << 20;
 // Bytes of the next file shown to the coder before a solid file ends.
 constexpr size_t kHintBytes = 65536;
+// Files up to this size are packed in memory first and stored if that is no smaller.
+constexpr u64 kTrialSize = 1 << 20;
 // From this input size on, the high size fields are written from the start: a header is
 // rewritten in place once the packed size is known, so its layout cannot change then.
 constexpr u64 kLargeSizeFrom = 0xF0000000ull;
@@ -47,7 +49,7 @@ struct ArchiveBuilder::Run {
   bool coderUsed = false;
   bool anyFile = false;
   u64 done = 0, total = 0;
-  std::vector<u8> buffer, packed;
+  std::vector<u8> buffer, packed, whole;
 };
 
 ArchiveBuilder::ArchiveBuilder(const BuildOptions& options, PackLog& log)
@@ -215,19 +217,14 @@ bool ArchiveBuilder::writeFile(Run& run, size_t index) {
     log_.report(exitcode::kOpen, "cannot open '" + entry.source.string() + "'");
     return false;
   }
-  bool ok = run.output.beginEntry(block, encrypted ? 16 : 1);
-  if (ok && encrypted && !run.dataEncryptor.begin(options_.password, run.dataSalt)) {
-    log_.error("encryption failed");
-    ok = false;
-  }
-  const bool coded = hasData && block.method != '0';
-  if (coded) {
-    run.coder->beginFile(options_.solid && run.coderUsed);
-    run.coderUsed = true;
-  }
+  bool coded = hasData && block.method != '0';
+  // A small file outside a solid stream is packed whole first and stored when packing does
+  // not make it smaller; the coder starts afresh with every such file anyway.
+  const bool trial = coded && !options_.solid && entry.size <= kTrialSize;
 
   u32 crc = kCrc32Start;
   u64 size = 0;
+  bool ok = true;
   auto emit = [&](bool last) {
     if (encrypted && !run.dataEncryptor.process(run.packed, last)) {
       log_.error("encryption failed");
@@ -237,16 +234,38 @@ bool ArchiveBuilder::writeFile(Run& run, size_t index) {
     run.packed.clear();
     return written;
   };
+  auto begin = [&]() {
+    if (!run.output.beginEntry(block, encrypted ? 16 : 1)) return false;
+    if (encrypted && !run.dataEncryptor.begin(options_.password, run.dataSalt)) {
+      log_.error("encryption failed");
+      return false;
+    }
+    return true;
+  };
+  if (!trial) {
+    ok = begin();
+    if (ok && coded) {
+      run.coder->beginFile(options_.solid && run.coderUsed);
+      run.coderUsed = true;
+    }
+  }
+  // Trial: the file's bytes gather in `whole` and are coded at the end.
+  std::vector<u8>& whole = run.whole;
+  whole.clear();
   while (ok) {
     size_t n = std::fread(run.buffer.data(), 1, run.buffer.size(), f);
     if (n > 0) {
       crc = Crc32Update(crc, run.buffer.data(), n);
       size += n;
-      if (coded)
-        run.coder->feed(run.buffer.data(), n, run.packed);
-      else
-        run.packed.insert(run.packed.end(), run.buffer.data(), run.buffer.data() + n);
-      ok = emit(false);
+      if (trial) {
+        whole.insert(whole.end(), run.buffer.data(), run.buffer.data() + n);
+      } else {
+        if (coded)
+          run.coder->feed(run.buffer.data(), n, run.packed);
+        else
+          run.packed.insert(run.packed.end(), run.buffer.data(), run.buffer.data() + n);
+        ok = emit(false);
+      }
       run.done += n;
       if (options_.progress) options_.progress(run.done, run.total);
     }
@@ -260,7 +279,17 @@ bool ArchiveBuilder::writeFile(Run& run, size_t index) {
   }
   std::fclose(f);
   if (!ok) return false;
-  if (coded) {
+  if (trial) {
+    run.coder->beginFile(false);
+    run.coderUsed = true;
+    run.coder->feed(whole.data(), whole.size(), run.packed);
+    run.coder->endFile(run.packed);
+    if (run.packed.size() >= whole.size()) {
+      block.method = '0';
+      run.packed.assign(whole.begin(), whole.end());
+    }
+    if (!begin()) return false;
+  } else if (coded) {
     if (options_.solid) hintNextFile(run, index);
     run.coder->endFile(run.packed);
   }

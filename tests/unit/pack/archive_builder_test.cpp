@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "pack/archive_builder.h"
@@ -193,7 +194,11 @@ TEST_P(BuilderRoundTrip, ReadsBackAsWritten) {
     EXPECT_TRUE(e.data == item->data) << "size " << e.data.size() << " vs " << item->data.size();
     EXPECT_EQ(e.attributes, item->readOnly ? 0x21u : 0x20u);
     const bool hasData = !item->data.empty();
-    EXPECT_EQ(e.method, hasData ? u8('0' + mode.level) : u8('0'));
+    // Small files that packing does not shrink are stored, outside solid streams.
+    const bool mayStore = hasData && !mode.solid && item->data.size() <= (1u << 20);
+    if (!(mayStore && e.method == '0')) {
+      EXPECT_EQ(e.method, hasData ? u8('0' + mode.level) : u8('0'));
+    }
     EXPECT_EQ((e.flags & fileflag::kSolid) != 0, mode.solid && !firstFile);
     firstFile = false;
     const bool encrypted = hasData && mode.password[0] != 0;
@@ -282,6 +287,49 @@ TEST(BuilderComment, UnicodeScriptIsStoredAsUtf16) {
   ASSERT_EQ(a.comment.size(), want.size() * 2);
   for (size_t i = 0; i < want.size(); i++)
     EXPECT_EQ(a.comment[2 * i] | (a.comment[2 * i + 1] << 8), want[i]);
+}
+
+TEST(BuilderStoreFallback, SmallFilesThatDoNotShrinkAreStored) {
+  std::vector<u8> random(20000), text;
+  std::mt19937 rng(5);
+  for (u8& b : random) b = u8(rng());
+  for (int i = 0; i < 2000; i++) text.insert(text.end(), {'l', 'i', 'n', 'e', ' ', u8('0' + i % 10), '\n'});
+  struct Case {
+    const char* name;
+    std::vector<u8> data;
+    int level;
+    bool solid;
+    u8 method;
+  } cases[] = {
+      {"two bytes", {'h', 'i'}, 3, false, '0'},
+      {"random bytes", random, 5, false, '0'},
+      {"text", text, 3, false, '3'},
+      {"two bytes in a solid stream", {'h', 'i'}, 3, true, '3'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "f", c.data);
+    BuildOptions options;
+    options.level = c.level;
+    options.solid = c.solid;
+    PackLog log;
+    ArchiveBuilder builder(options, log);
+    ASSERT_TRUE(builder.addPath((dir / "f").string()));
+    ASSERT_TRUE(builder.write((dir / "a.vyk").string()));
+    readback::Archive a = readback::Read({readback::ReadFile(dir / "a.vyk")});
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_EQ(a.entries.size(), 1u);
+    const readback::Entry& e = a.entries[0];
+    EXPECT_EQ(e.method, c.method);
+    EXPECT_TRUE(e.crcOk);
+    EXPECT_TRUE(e.data == c.data);
+    if (c.method == '0') {
+      EXPECT_EQ(e.partSizes.at(0), c.data.size());
+    } else if (!c.solid) {
+      EXPECT_LT(e.partSizes.at(0), c.data.size());
+    }
+  }
 }
 
 TEST(BuilderSplit, EntriesSplitWhereTheVolumeFills) {
