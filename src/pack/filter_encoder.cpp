@@ -9,6 +9,7 @@
 #include "base/byte_order.h"
 #include "pack/filter_record.h"
 #include "pack/standard_filter_programs.h"
+#include "unpack/audio_predictor.h"
 #include "unpack/filter_vm.h"
 #include "unpack/standard_filters.h"
 
@@ -330,43 +331,11 @@ void EncodeRgb(const u8* in, u32 n, u32 width, u32 posR, u8* out) {
 void EncodeAudio(const u8* in, u32 n, u32 channels, u8* out) {
   size_t k = 0;
   for (u32 c = 0; c < channels; c++) {
-    u32 prevByte = 0;
-    i32 prevDelta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
-    u32 err[7] = {};
-    u32 j = 0;
-    for (u32 i = c; i < n; i += channels, j++) {
-      d3 = d2;
-      d2 = prevDelta - d1;
-      d1 = prevDelta;
-      u32 pred = ((8 * prevByte + u32(k1 * d1) + u32(k2 * d2) + u32(k3 * d3)) >> 3) & 0xFF;
-      u32 x = (pred - in[i]) & 0xFF;
+    AudioPredictor predictor;
+    for (u32 i = c; i < n; i += channels) {
+      u32 x = (predictor.predict() - in[i]) & 0xFF;
       out[k++] = u8(x);
-      u32 cur = in[i];
-      prevDelta = std::int8_t(u8(cur - prevByte));
-      prevByte = cur;
-      i32 v = i32(std::int8_t(u8(x))) * 8;
-      err[0] += u32(Abs(v));
-      err[1] += u32(Abs(v - d1));
-      err[2] += u32(Abs(v + d1));
-      err[3] += u32(Abs(v - d2));
-      err[4] += u32(Abs(v + d2));
-      err[5] += u32(Abs(v - d3));
-      err[6] += u32(Abs(v + d3));
-      if ((j & 31) == 0) {
-        u32 best = 0, min = err[0];
-        for (u32 e = 1; e < 7; e++)
-          if (err[e] < min) min = err[best = e];
-        for (u32& e : err) e = 0;
-        switch (best) {
-          case 1: if (k1 >= -16) k1--; break;
-          case 2: if (k1 < 16) k1++; break;
-          case 3: if (k2 >= -16) k2--; break;
-          case 4: if (k2 < 16) k2++; break;
-          case 5: if (k3 >= -16) k3--; break;
-          case 6: if (k3 < 16) k3++; break;
-          default: break;
-        }
-      }
+      predictor.update(in[i], x);
     }
   }
 }

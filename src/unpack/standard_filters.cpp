@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "crypt/crc32.h"
+#include "unpack/audio_predictor.h"
 #include "unpack/filter_vm.h"
 
 const StandardFilterSignature kStandardFilterSignatures[7] = {
@@ -120,43 +121,12 @@ void AudioFilter(u8* m, u32 n, u32 channels) {
   u8* dst = m + n;
   const u8* src = m;
   for (u32 k = 0; k < active; k++) {
-    u32 prevByte = 0;
-    i32 prevDelta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
-    u32 err[7] = {};
-    u32 j = 0;
-    for (u64 i = k; i < n; i += channels, j++) {
-      d3 = d2;
-      d2 = prevDelta - d1;
-      d1 = prevDelta;
-      u32 pred = ((8 * prevByte + u32(k1 * d1) + u32(k2 * d2) + u32(k3 * d3)) >> 3) & 0xFF;
+    AudioPredictor predictor;
+    for (u64 i = k; i < n; i += channels) {
       u32 x = *src++;
-      pred -= x;
-      dst[i] = u8(pred);
-      prevDelta = std::int8_t(u8(pred - prevByte));
-      prevByte = pred & 0xFF;
-      i32 v = i32(std::int8_t(u8(x))) * 8;
-      err[0] += u32(Abs(v));
-      err[1] += u32(Abs(v - d1));
-      err[2] += u32(Abs(v + d1));
-      err[3] += u32(Abs(v - d2));
-      err[4] += u32(Abs(v + d2));
-      err[5] += u32(Abs(v - d3));
-      err[6] += u32(Abs(v + d3));
-      if ((j & 31) == 0) {
-        u32 best = 0, min = err[0];
-        for (u32 e = 1; e < 7; e++)
-          if (err[e] < min) min = err[best = e];
-        for (u32& e : err) e = 0;
-        switch (best) {
-          case 1: if (k1 >= -16) k1--; break;
-          case 2: if (k1 < 16) k1++; break;
-          case 3: if (k2 >= -16) k2--; break;
-          case 4: if (k2 < 16) k2++; break;
-          case 5: if (k3 >= -16) k3--; break;
-          case 6: if (k3 < 16) k3++; break;
-          default: break;
-        }
-      }
+      u32 byte = (predictor.predict() - x) & 0xFF;
+      dst[i] = u8(byte);
+      predictor.update(byte, x);
     }
   }
 }
