@@ -16,17 +16,13 @@ constexpr size_t kMaxItems = 1u << 20;       // matches taken from one folder
 constexpr unsigned kMaxAsideNames = 1000;    // "name.N.tmp" numbers tried
 constexpr int kWindowsNt4 = 0x0400;
 
-// Moves a file that cannot be deleted to the first free "name.N.tmp" and has the system
-// delete it when it next starts.
+// Moves a file that cannot be deleted aside and has the system delete it when it next
+// starts.
 void DeleteAtRestartAside(const std::u16string& name) {
   if (!os::CanDeleteAtRestart()) return;
-  for (unsigned n = 0; n < kMaxAsideNames; n++) {
-    std::u16string aside = RestartDeleteName(name, n);
-    if (aside.size() >= kMaxPath) return;
-    if (FileExists(nullptr, aside.c_str())) continue;
-    if (MoveByName(name.c_str(), aside.c_str())) (void)os::DeleteAtRestart(aside);
-    return;
-  }
+  std::u16string aside = FreeRestartDeleteName(name);
+  if (!aside.empty() && MoveByName(name.c_str(), aside.c_str()))
+    (void)os::DeleteAtRestart(aside);
 }
 
 }  // namespace
@@ -49,6 +45,15 @@ std::u16string RestartDeleteName(std::u16string_view path, unsigned number) {
   name += digits;
   name += u".tmp";
   return name;
+}
+
+std::u16string FreeRestartDeleteName(std::u16string_view path) {
+  for (unsigned n = 0; n < kMaxAsideNames; n++) {
+    std::u16string aside = RestartDeleteName(path, n);
+    if (aside.size() >= kMaxPath) return {};
+    if (!FileExists(nullptr, aside.c_str())) return aside;
+  }
+  return {};
 }
 
 size_t DeleteMatching(std::u16string_view mask) {

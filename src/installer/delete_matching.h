@@ -18,5 +18,9 @@ bool StopsAtRoot(std::u16string_view currentFolder, std::u16string_view mask);
 // "path.N.tmp": the name a file that cannot be deleted is moved to.
 std::u16string RestartDeleteName(std::u16string_view path, unsigned number);
 
+// The first RestartDeleteName of `path` (0, 1, 2 ...) that does not exist; empty when none
+// of the first thousand is free.
+std::u16string FreeRestartDeleteName(std::u16string_view path);
+
 // Deletes what `mask` matches in the current folder; the number of items removed now.
 size_t DeleteMatching(std::u16string_view mask);

@@ -50,6 +50,16 @@ TEST(DeleteMatching, RestartNames) {
   EXPECT_EQ(RestartDeleteName(u"C:\\App\\lib.dll", 12), u"C:\\App\\lib.dll.12.tmp");
 }
 
+TEST(DeleteMatching, FileThatCannotBeDeletedGoesToTheFirstFreeName) {
+  ScratchDir dir;
+  dir.write(u"lib.dll", "x");
+  EXPECT_EQ(FreeRestartDeleteName(dir.path(u"lib.dll")), dir.path(u"lib.dll.0.tmp"));
+  dir.write(u"lib.dll.0.tmp", "an earlier one");
+  dir.write(u"lib.dll.1.tmp", "another");
+  EXPECT_EQ(FreeRestartDeleteName(dir.path(u"lib.dll")), dir.path(u"lib.dll.2.tmp"));
+  EXPECT_EQ(FreeRestartDeleteName(std::u16string(1020, u'a')), u"");
+}
+
 class DeleteMatchingTest : public testing::Test {
  protected:
   void SetUp() override {
