@@ -12,6 +12,7 @@ bool UserInterface::askPassword(PasswordKind, std::u16string_view, std::u16strin
 bool UserInterface::askNextVolume(std::u16string&) { return false; }
 void UserInterface::announceVolume(char, std::u16string_view) {}
 bool UserInterface::askRetryWrite(std::u16string_view) { return false; }
+bool UserInterface::askYesNo(std::u16string_view, std::u16string_view) { return false; }
 void UserInterface::FinishBeforeExit() {}
 
 namespace {

@@ -26,6 +26,8 @@ class UserInterface {
   virtual bool askNextVolume(std::u16string& volumeName);
   virtual void announceVolume(char command, std::u16string_view volumeName);
   virtual bool askRetryWrite(std::u16string_view name);
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool askYesNo(std::u16string_view caption, std::u16string_view question);
   virtual void FinishBeforeExit();
 };
 

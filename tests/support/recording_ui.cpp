@@ -45,6 +45,11 @@ bool RecordingUi::askRetryWrite(std::u16string_view) {
   retryWrites--;
   return true;
 }
+bool RecordingUi::askYesNo(std::u16string_view caption, std::u16string_view question) {
+  yesNoCaptions.emplace_back(caption);
+  yesNoQuestions.emplace_back(question);
+  return yesNoAnswer;
+}
 bool RecordingUi::logged(int id) const {
   for (const auto& m : messages)
     if (m.id == id) return true;

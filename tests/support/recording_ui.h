@@ -25,6 +25,7 @@ class RecordingUi : public UserInterface {
   bool askNextVolume(std::u16string& volumeName) override;
   void announceVolume(char command, std::u16string_view volumeName) override;
   bool askRetryWrite(std::u16string_view name) override;
+  bool askYesNo(std::u16string_view caption, std::u16string_view question) override;
 
   // Whether message `id` was logged (as an error line or a counted message).
   bool logged(int id) const;
@@ -43,6 +44,8 @@ class RecordingUi : public UserInterface {
   std::vector<std::u16string> nextVolumes;
   int passwordAsks = 0, volumeAsks = 0, retryAsks = 0;
   int retryWrites = 0;                     // how many retry questions answer yes
+  std::vector<std::u16string> yesNoQuestions, yesNoCaptions;  // askYesNo, in order
+  bool yesNoAnswer = false;                // what every askYesNo answers
 };
 
 // Resets the error state, the UI port and other process-wide state between tests.
