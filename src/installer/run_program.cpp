@@ -81,7 +81,7 @@ bool RunProgram(std::u16string_view command, bool beforeExtraction, ActionWindow
   if (!beforeExtraction && !settings.SetupParameters.empty())
     request.parameters = settings.SetupParameters;
   if (ExtensionEquals(request.file.c_str(), u"inf")) request.verb = u"Install";
-  const bool isExe = ExtensionEquals(request.file.c_str(), u"exe");
+  bool isExe = ExtensionEquals(request.file.c_str(), u"exe");
   std::u16string retryFile = split.retryFile;
 
   if (Exists(request.file)) {
@@ -96,6 +96,8 @@ bool RunProgram(std::u16string_view command, bool beforeExtraction, ActionWindow
     retryFile = request.file;
   }
   request.arguments = ParameterWords(request.parameters);
+  // Where programs carry no extension, an executable file counts as one.
+  isExe = isExe || os::IsDirectExecutable(request.file);
 
   os::ProcessHandle process = os::kNoProcess;
   if (!launcher.launch(request, process)) {

@@ -30,6 +30,9 @@ void WaitForInputIdle(ProcessHandle process, u32 milliseconds);
 // window message off the queue after each step, without acting on it.
 void WaitForProcess(ProcessHandle process);
 void CloseProcess(ProcessHandle process);
+// POSIX: `file` is an executable the system runs itself (as an ".exe" on Windows), not a
+// document handed to another program. Windows: false, the extension decides there.
+bool IsDirectExecutable(const std::u16string& file);
 void SleepMilliseconds(u32 milliseconds);
 
 }  // namespace os

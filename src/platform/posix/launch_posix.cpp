@@ -36,6 +36,12 @@ bool Spawn(const std::string& program, bool searchPath, const std::vector<std::s
 
 }  // namespace
 
+bool IsDirectExecutable(const std::u16string& file) {
+  std::string path = ToHostPath(file);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 bool LaunchProgram(const LaunchRequest& request, ProcessHandle& process) {
   process = kNoProcess;
   if (request.file.empty()) return false;

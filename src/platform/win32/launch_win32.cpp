@@ -43,4 +43,6 @@ void CloseProcess(ProcessHandle process) {
 
 void SleepMilliseconds(u32 milliseconds) { ::Sleep(milliseconds); }
 
+bool IsDirectExecutable(const std::u16string&) { return false; }
+
 }  // namespace os

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   int code;
   {
     TtyUi ui(options.SilentMode == 1);
-    code = RunInstallation(options);
+    code = RunInstallation(options, ui);
     options.wipe();
   }
   os::ExitProcess(code);

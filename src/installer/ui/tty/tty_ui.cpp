@@ -8,6 +8,7 @@
 
 #include "base/error_state.h"
 #include "fs/text.h"
+#include "installer/ui/tty/plain_text.h"
 #include "installer/ui/tty/utf8_text.h"
 #include "locale/string_table.h"
 
@@ -164,13 +165,80 @@ void TtyUi::announceVolume(char command, std::u16string_view volumeName) {
   printLine(FormatText(LoadText(121), volumeName), false);
 }
 
-bool TtyUi::askRetryWrite(std::u16string_view name) {
+bool TtyUi::askYes(std::string_view question) {
   if (!isatty(0)) return false;
   clearBar();
-  std::fprintf(stderr, "%s\nRetry? [y/N] ", ToUtf8(FormatText(LoadText(116), name)).c_str());
+  std::fprintf(stderr, "%.*s [y/N] ", int(question.size()), question.data());
   std::fflush(stderr);
   std::u16string typed;
   return ReadLine(typed, false) && !typed.empty() && (typed[0] == u'y' || typed[0] == u'Y');
+}
+
+bool TtyUi::askRetryWrite(std::u16string_view name) {
+  return askYes(ToUtf8(FormatText(LoadText(116), name)) + "\nRetry?");
+}
+
+bool TtyUi::askYesNo(std::u16string_view caption, std::u16string_view question) {
+  std::string text = ToUtf8(question);
+  if (!caption.empty()) text = ToUtf8(caption) + ": " + text;
+  return askYes(text);
+}
+
+void TtyUi::setTitle(std::u16string_view caption) {
+  if (silent_ || caption.empty()) return;
+  std::string s = ToUtf8(caption);
+  if (isatty(1))
+    std::printf("\x1b[1m%s\x1b[0m\n", s.c_str());
+  else
+    std::printf("%s\n", s.c_str());
+  std::fflush(stdout);
+}
+
+void TtyUi::showInfoText(std::u16string_view text) {
+  if (silent_) return;
+  std::string plain = ToUtf8(PlainText(text));
+  while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+  std::printf("%s\n", plain.c_str());
+  std::fflush(stdout);
+}
+
+bool TtyUi::acceptLicense(std::u16string_view caption, std::u16string_view text) {
+  clearBar();
+  std::string title = caption.empty() ? std::string("License") : ToUtf8(caption);
+  std::printf("\n%s\n\n%s\n", title.c_str(), ToUtf8(PlainText(text)).c_str());
+  std::fflush(stdout);
+  if (!isatty(0)) {
+    std::fputs("No terminal to answer on: the license is not accepted.\n", stderr);
+    return false;
+  }
+  return askYes("Do you accept the license?");
+}
+
+bool TtyUi::confirmDestination(std::u16string& destination, bool editable) {
+  // Without a terminal to answer on, the proposed destination stands.
+  if (!isatty(0)) return true;
+  std::string shown = ToUtf8(destination);
+  for (char& c : shown)
+    if (c == '\\') c = '/';
+  clearBar();
+  if (!editable) {
+    std::fprintf(stderr, "Install to %s? [Y/n] ", shown.c_str());
+    std::fflush(stderr);
+    std::u16string typed;
+    if (!ReadLine(typed, false)) return false;
+    return typed.empty() || (typed[0] != u'n' && typed[0] != u'N');
+  }
+  std::fprintf(stderr, "Destination [%s]: ", shown.c_str());
+  std::fflush(stderr);
+  std::u16string typed;
+  if (!ReadLine(typed, false)) return false;
+  if (!typed.empty()) destination = typed;
+  return true;
+}
+
+void TtyUi::announceInstall(std::u16string_view line) {
+  if (silent_) return;
+  printLine(line, false);
 }
 
 void TtyUi::FinishBeforeExit() { clearBar(); }

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "base/ui_port.h"
+#include "installer/run_install.h"
 
-class TtyUi : public UserInterface {
+// Also the start dialog's part: title, the script's text, the license (shown, then accepted
+// with y), the destination (the default in brackets) and the first log line.
+class TtyUi : public UserInterface, public InstallFrontEnd {
  public:
   explicit TtyUi(bool silent);
   ~TtyUi() override;
@@ -21,7 +24,14 @@ class TtyUi : public UserInterface {
   bool askNextVolume(std::u16string& volumeName) override;
   void announceVolume(char command, std::u16string_view volumeName) override;
   bool askRetryWrite(std::u16string_view name) override;
+  bool askYesNo(std::u16string_view caption, std::u16string_view question) override;
   void FinishBeforeExit() override;
+
+  void setTitle(std::u16string_view caption) override;
+  void showInfoText(std::u16string_view text) override;
+  bool acceptLicense(std::u16string_view caption, std::u16string_view text) override;
+  bool confirmDestination(std::u16string& destination, bool editable) override;
+  void announceInstall(std::u16string_view line) override;
 
   int errorCount() const { return errors_; }
   bool cancelled() const;
@@ -30,6 +40,8 @@ class TtyUi : public UserInterface {
   void clearBar();
   void drawBar();
   void printLine(std::u16string_view text, bool error);
+  // A y/N question on the terminal; no without a terminal to answer on.
+  bool askYes(std::string_view question);
 
   bool silent_;
   bool terminal_;
