@@ -140,66 +140,98 @@ class CountingUi : public UserInterface {
 
 }  // namespace
 
-int RunInstallation(CommandLineOptions& cl, InstallFrontEnd& frontEnd) {
+struct Installation::Host : FlowHost {
+  using FlowHost::FlowHost;
+  ExtractOptions extractOptions;
+};
+
+Installation::Installation(CommandLineOptions& options, InstallFrontEnd& frontEnd)
+    : options_(options), frontEnd_(frontEnd) {}
+
+Installation::~Installation() = default;
+
+bool Installation::prepare() {
   ResetScriptSettings();
   ScriptSettings& s = Settings();
-  s.SilentMode = cl.SilentMode;
-  s.SilentFromCommandLine = cl.SilentFromCommandLine;
-  s.SetupParameters = cl.SetupParameters;
+  s.SilentMode = options_.SilentMode;
+  s.SilentFromCommandLine = options_.SilentFromCommandLine;
+  s.SetupParameters = options_.SetupParameters;
 
-  std::u16string exe = os::ExecutablePath();
-  if (exe.empty()) {
+  exe_ = os::ExecutablePath();
+  if (exe_.empty()) {
     Ui().logMessage(msg::kCannotOpen, u"?");
-    return exitcode::kOpen;
+    earlyCode_ = exitcode::kOpen;
+    return false;
   }
   Errors().reset();
   InitCrc32Table();
-  ExtractOptions options;
-  size_t n = cl.Password.size() < kMaxPasswordLength ? cl.Password.size() : kMaxPasswordLength;
-  for (size_t i = 0; i < n; i++) options.password[i] = cl.Password[i];
+  destination_ = options_.DestPath.empty() ? os::CurrentDirectory() : options_.DestPath;
+  host_ = std::make_unique<Host>(frontEnd_, !options_.DestPath.empty(), destination_);
+  ExtractOptions& extract = host_->extractOptions;
+  const std::u16string& password = options_.Password;
+  size_t n = password.size() < kMaxPasswordLength ? password.size() : kMaxPasswordLength;
+  for (size_t i = 0; i < n; i++) extract.password[i] = password[i];
 
-  std::u16string script = ReadInstallerScript(exe, options);
-  std::u16string destination = cl.DestPath.empty() ? os::CurrentDirectory() : cl.DestPath;
-  FlowHost host(frontEnd, !cl.DestPath.empty(), destination);
-  if (!script.empty()) {
-    RunScriptPass(host, script, kPassOptions);
-    RunScriptPass(host, script, kPassDialog);
+  script_ = ReadInstallerScript(exe_, extract);
+  if (!script_.empty()) {
+    RunScriptPass(*host_, script_, kPassOptions);
+    RunScriptPass(*host_, script_, kPassDialog);
     if (s.InfoText) {
-      if (s.SilentMode == 0) frontEnd.showInfoText(*s.InfoText);
+      if (s.SilentMode == 0) frontEnd_.showInfoText(*s.InfoText);
       s.InfoText.reset();
     }
     if (s.SilentMode != 1) {
-      RunScriptPass(host, script, kPassLicense);
+      RunScriptPass(*host_, script_, kPassLicense);
       if (s.LicenseText) {
-        if (!frontEnd.acceptLicense(host.licenseCaption, *s.LicenseText)) s.Cancelled = true;
+        if (!frontEnd_.acceptLicense(host_->licenseCaption, *s.LicenseText)) s.Cancelled = true;
         s.LicenseText.reset();
       }
     }
-    if (!s.Cancelled) RunScriptPass(host, script, kPassTempFolder);
+    if (!s.Cancelled) RunScriptPass(*host_, script_, kPassTempFolder);
   }
-  if (!s.Cancelled && s.SilentMode == 0 &&
-      !frontEnd.confirmDestination(destination, !s.UseTempFolder)) {
-    s.Cancelled = true;
-  }
-  if (s.Cancelled) return Errors().exitCode ? Errors().exitCode : kUserBreak;
+  return !s.Cancelled;
+}
 
+bool Installation::destinationEditable() const { return !Settings().UseTempFolder; }
+
+void Installation::cancel() { Settings().Cancelled = true; }
+
+void Installation::perform() {
+  ScriptSettings& s = Settings();
+  if (host_ == nullptr || s.Cancelled) return;
   // A fatal end leaves the temporary folder only if it is not ours (the name check).
   if (s.UseTempFolder)
     AddFatalExitHook([] { (void)RemoveTempFolder(); }, FatalExitStage::kAfterFinish);
   UserInterface& outer = Ui();
   CountingUi counting(outer);
   SetUserInterface(&counting);
-  frontEnd.announceInstall(InstallLine(destination, s.UseTempFolder));
-  if (EnterDestination(destination, s.UseTempFolder)) {
-    if (!s.DefaultPath.empty()) (void)SaveRememberedPath(destination);
-    RunScriptPass(host, script, kPassPresetup);
-    RunScriptPass(host, script, kPassDelete);
-    Extract(exe, options);
-    RunScriptPass(host, script, kPassShortcut);
-    if (!s.Cancelled && counting.shown == 0) RunScriptPass(host, script, kPassSetup);
+  frontEnd_.announceInstall(InstallLine(destination_, s.UseTempFolder));
+  if (EnterDestination(destination_, s.UseTempFolder)) {
+    if (!s.DefaultPath.empty()) (void)SaveRememberedPath(destination_);
+    RunScriptPass(*host_, script_, kPassPresetup);
+    RunScriptPass(*host_, script_, kPassDelete);
+    Extract(exe_, host_->extractOptions);
+    RunScriptPass(*host_, script_, kPassShortcut);
+    if (!s.Cancelled && counting.shown == 0) RunScriptPass(*host_, script_, kPassSetup);
     if (s.UseTempFolder) (void)RemoveTempFolder();
   }
   SetUserInterface(&outer);
+}
+
+int Installation::exitCode() const {
+  if (earlyCode_ != 0) return earlyCode_;
   int code = Errors().exitCode;
-  return code == 0 && s.Cancelled ? kUserBreak : code;
+  return code == 0 && Settings().Cancelled ? kUserBreak : code;
+}
+
+int RunInstallation(CommandLineOptions& options, InstallFrontEnd& frontEnd) {
+  Installation run(options, frontEnd);
+  if (run.prepare()) {
+    if (Settings().SilentMode != 0 ||
+        frontEnd.confirmDestination(run.destination(), run.destinationEditable()))
+      run.perform();
+    else
+      run.cancel();
+  }
+  return run.exitCode();
 }

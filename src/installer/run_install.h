@@ -2,6 +2,7 @@
 // extraction and the actions around it. The front end shows what the start dialog shows;
 // everything else goes through the UI port.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,39 @@ class InstallFrontEnd {
   virtual ActionWindow* window() { return nullptr; }
 };
 
-// Returns the exit code: the error state's, or 255 when the user cancelled before anything
-// failed.
+// One run in two steps, as the start dialog needs them: prepare() while the dialog
+// initialises (the script, its text and license, the proposed destination), perform() when
+// the user presses Install.
+class Installation {
+ public:
+  Installation(CommandLineOptions& options, InstallFrontEnd& frontEnd);
+  ~Installation();
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  // False when the run ends here: no executable, the license refused, the temporary
+  // folder's question declined.
+  bool prepare();
+  // The destination proposed by -d, the script or the current folder; the front end may
+  // change it before perform().
+  std::u16string& destination() { return destination_; }
+  // Whether the user may choose another destination (not for a temporary folder).
+  bool destinationEditable() const;
+  // Installs into destination(): the actions before, the extraction, the actions after.
+  void perform();
+  // The user cancelled outside perform().
+  void cancel();
+  // The error state's code, or 255 when the user cancelled before anything failed.
+  int exitCode() const;
+
+ private:
+  struct Host;
+  CommandLineOptions& options_;
+  InstallFrontEnd& frontEnd_;
+  std::u16string exe_, script_, destination_;
+  std::unique_ptr<Host> host_;
+  int earlyCode_ = 0;
+};
+
+// prepare(), the front end's confirmation unless silent, perform(); the exit code.
 int RunInstallation(CommandLineOptions& options, InstallFrontEnd& frontEnd);
