@@ -11,5 +11,5 @@ constexpr int kProcessing = 101, kSkipping = 102, kInstallationCorrupted = 103,
               kNextVolume = 123, kMainBlockCorrupted = 124, kClose = 125, kError = 126,
               kErrorsEncountered = 127, kCreateErrors = 131, kCorruptFiles = 132,
               kSelectDestination = 100, kInstallingTo = 165, kInstallingToTemp = 166,
-              kPathTooLong = 175;
+              kAllFiles = 133, kPathTooLong = 175;
 }

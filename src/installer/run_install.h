@@ -46,6 +46,8 @@ class Installation {
   bool destinationEditable() const;
   // Installs into destination(): the actions before, the extraction, the actions after.
   void perform();
+  // Whether the executable carries a script (known after prepare()).
+  bool hasScript() const { return !script_.empty(); }
   // The user cancelled outside perform().
   void cancel();
   // The error state's code, or 255 when the user cancelled before anything failed.

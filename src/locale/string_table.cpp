@@ -35,6 +35,7 @@ constexpr Entry kEnglish[] = {
     {127, u"Errors encountered while performing the operation\nLook at the information window for more details"},
     {131, u"Some files could not be created.\nPlease close all applications, reboot Windows and restart this installation"},
     {132, u"Some installation files are corrupt.\nPlease download a fresh copy and retry the installation"},
+    {133, u"All files"},
     {165, u"Installing to %s..."},
     {166, u"Installing to temporary folder"},
     {175, u"Total path and file name length must not exceed %d characters"},

@@ -8,13 +8,29 @@
 
 #include "base/error_state.h"
 #include "fs/text.h"
-#include "installer/ui/tty/plain_text.h"
+#include "installer/html_viewer.h"
 #include "installer/ui/tty/utf8_text.h"
 #include "locale/string_table.h"
 
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) { g_interrupted = 1; }
+
+// What the dialog's two labels would show, one after the other: the part before "__",
+// then the part after it; line ends as the terminal wants them.
+std::string TerminalText(std::u16string_view text) {
+  LabelTexts labels = SplitLabelTexts(DisplayText(text));
+  std::u16string joined = labels.first;
+  if (!labels.second.empty()) {
+    if (!joined.empty()) joined += u'\n';
+    joined += labels.second;
+  }
+  std::string out;
+  for (char c : ToUtf8(joined))
+    if (c != '\r') out += c;
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
 
 
 // Reads one line from the terminal; without echo when `hidden`. False at end of input.
@@ -196,8 +212,7 @@ void TtyUi::setTitle(std::u16string_view caption) {
 
 void TtyUi::showInfoText(std::u16string_view text) {
   if (silent_) return;
-  std::string plain = ToUtf8(PlainText(text));
-  while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+  std::string plain = TerminalText(text);
   std::printf("%s\n", plain.c_str());
   std::fflush(stdout);
 }
@@ -205,7 +220,7 @@ void TtyUi::showInfoText(std::u16string_view text) {
 bool TtyUi::acceptLicense(std::u16string_view caption, std::u16string_view text) {
   clearBar();
   std::string title = caption.empty() ? std::string("License") : ToUtf8(caption);
-  std::printf("\n%s\n\n%s\n", title.c_str(), ToUtf8(PlainText(text)).c_str());
+  std::printf("\n%s\n\n%s\n", title.c_str(), TerminalText(text).c_str());
   std::fflush(stdout);
   if (!isatty(0)) {
     std::fputs("No terminal to answer on: the license is not accepted.\n", stderr);
