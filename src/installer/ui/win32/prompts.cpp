@@ -51,7 +51,9 @@ INT_PTR CALLBACK LicenseProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
     if (!license.caption.empty()) SetWindowTextW(dialog, W(license.caption));
     SetDlgItemTextW(dialog, 101, W(license.text));
     SetForegroundWindow(dialog);
-    return TRUE;
+    // Focus on the text would select all of it.
+    SetFocus(GetDlgItem(dialog, IDOK));
+    return FALSE;
   }
   if (message == WM_COMMAND && HandleEnd(dialog, wParam)) return TRUE;
   return FALSE;
