@@ -71,7 +71,16 @@ void StartDialog::run() {
   g_dialog = this;
   DialogBoxParamW(resources_.instance, kDialogName, nullptr, Procedure, 0);
   g_dialog = nullptr;
-  DialogWindow = nullptr;
+  bool shown = dialog_ != nullptr;
+  dialog_ = DialogWindow = nullptr;
+  if (shown) return;
+  // No window could be made (no desktop to show it on): a silent run goes on without one,
+  // any other run ends as cancelled, since nobody could confirm it.
+  if (!installation_.prepare()) return;
+  if (Settings().SilentMode != 0)
+    installation_.perform();
+  else
+    installation_.cancel();
 }
 
 INT_PTR CALLBACK StartDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
