@@ -108,6 +108,19 @@ if command -v xdotool >/dev/null; then
   code=$?
   expect "typed password: exit 0 ($code)" test "$code" -eq 0
   expect "typed password: files decrypted" cmp -s "$work/in/a.txt" "$work/r5/sec/a.txt"
+
+  # A missing volume is asked for; confirmed once it is back, the run goes on.
+  make vol 'Title=Volumes\nSilent=2\nPath=.\\vol\n' --volume-size 1M -0
+  mv "$work/vol.v00" "$work/vol.away" || fail "no second volume"
+  start vol "$work/r6"
+  if window=$(timeout 60 xdotool search --sync --name '^Next volume is required$' | head -1); then
+    mv "$work/vol.away" "$work/vol.v00"
+    xdotool key --window "$window" Return 2>/dev/null
+  fi
+  wait "$pid"
+  code=$?
+  expect "next volume: exit 0 ($code)" test "$code" -eq 0
+  expect "next volume: file whole" cmp -s "$work/in/docs/big.bin" "$work/r6/vol/docs/big.bin"
 fi
 
 echo "$passed passed, $failures failed [dialog]"
