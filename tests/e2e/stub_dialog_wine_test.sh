@@ -109,6 +109,21 @@ if command -v xdotool >/dev/null; then
   expect "typed password: exit 0 ($code)" test "$code" -eq 0
   expect "typed password: files decrypted" cmp -s "$work/in/a.txt" "$work/r5/sec/a.txt"
 
+  # A destination that cannot be made: the error line, the summary box, and the dialog
+  # stays until it is closed; the exit code is the error's.
+  make bad 'Title=Unusable\nPath=.\\x\n'
+  start bad "$work/r7" -s2 '-dZ:\proc\nowhere\x'
+  if box=$(timeout 60 xdotool search --sync --name '^Error$' | head -1); then
+    xdotool key --window "$box" Return 2>/dev/null
+    sleep 1
+    expect "summary: dialog stays after the box" kill -0 "$pid"
+    window=$(xdotool search --name '^Unusable$' | head -1)
+    [ -n "$window" ] && xdotool key --window "$window" Escape 2>/dev/null
+  fi
+  wait "$pid"
+  code=$?
+  expect "summary: exit 9 ($code)" test "$code" -eq 9
+
   # A missing volume is asked for; confirmed once it is back, the run goes on.
   make vol 'Title=Volumes\nSilent=2\nPath=.\\vol\n' --volume-size 1M -0
   mv "$work/vol.v00" "$work/vol.away" || fail "no second volume"
