@@ -25,9 +25,8 @@ void HardenLibraryPath() {
   if (setDllDirectory) setDllDirectory(L"");
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+// The process from start to exit: the dialog does the work in between.
+[[noreturn]] void InstallerMain(HINSTANCE instance) {
   HardenLibraryPath();
   bool oleReady = SUCCEEDED(OleInitialize(nullptr));
 
@@ -42,6 +41,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   resources.instance = instance;
   resources.icon = LoadIconW(instance, MAKEINTRESOURCEW(100));
   resources.picture = LoadBitmapW(instance, MAKEINTRESOURCEW(101));
+  // The information window's class; a missing library only leaves it empty.
+  HMODULE richEditOld = LoadLibraryW(L"riched32.dll");
   HMODULE richEdit = LoadLibraryW(L"riched20.dll");
   INITCOMMONCONTROLSEX controls{sizeof controls, 0x7FF};
   InitCommonControlsEx(&controls);
@@ -55,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetUserInterface(nullptr);
   }
   if (richEdit) FreeLibrary(richEdit);
+  if (richEditOld) FreeLibrary(richEditOld);
   WipeTypedPassword();
   options.wipe();
   if (resources.icon) DestroyIcon(resources.icon);
@@ -62,3 +64,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (oleReady) OleUninitialize();
   ExitProcess(UINT(code));
 }
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { InstallerMain(instance); }

@@ -8,7 +8,6 @@
 #include "base/error_state.h"
 #include "base/message_ids.h"
 #include "installer/dialog_layout.h"
-#include "installer/html_viewer.h"
 #include "installer/script_settings.h"
 #include "installer/ui/win32/layout_dpi.h"
 #include "installer/ui/win32/prompts.h"
@@ -71,6 +70,7 @@ void StartDialog::run() {
   g_dialog = this;
   DialogBoxParamW(resources_.instance, kDialogName, nullptr, Procedure, 0);
   g_dialog = nullptr;
+  viewer_.Release();
   bool shown = dialog_ != nullptr;
   dialog_ = DialogWindow = nullptr;
   if (shown) return;
@@ -369,11 +369,7 @@ void StartDialog::setTitle(std::u16string_view caption) {
   if (dialog_) SetWindowTextW(dialog_, W(title_));
 }
 
-void StartDialog::showInfoText(std::u16string_view text) {
-  LabelTexts labels = SplitLabelTexts(DisplayText(text));
-  SetDlgItemTextW(dialog_, kFirstLabel, W(labels.first));
-  SetDlgItemTextW(dialog_, kSecondLabel, W(labels.second));
-}
+void StartDialog::showInfoText(std::u16string_view text) { viewer_.ShowText(dialog_, text); }
 
 bool StartDialog::acceptLicense(std::u16string_view caption, std::u16string_view text) {
   if (dialog_) SetForegroundWindow(dialog_);

@@ -10,6 +10,7 @@
 #include "base/ui_port.h"
 #include "installer/action_window.h"
 #include "installer/run_install.h"
+#include "installer/ui/win32/html_viewer_window.h"
 
 struct StubResources {
   HINSTANCE instance = nullptr;
@@ -62,6 +63,7 @@ class StartDialog : public UserInterface, public InstallFrontEnd, public ActionW
   CommandLineOptions& options_;
   StubResources resources_;
   Installation installation_;
+  HtmlViewer viewer_;
   HWND dialog_ = nullptr;  // the dialog for its whole life
   // The fields that the callbacks and prompts read.
   HWND DialogWindow = nullptr;  // cleared when the user cancels or closes
