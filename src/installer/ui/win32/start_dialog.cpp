@@ -148,7 +148,7 @@ void StartDialog::install() {
   }
   if (Running) return;
   if (ShownErrorCount == 0) SetDlgItemTextW(dialog, kInfoWindow, L"");
-  SetFocus(GetDlgItem(dialog, kInfoWindow));
+  if (IsWindowVisible(dialog)) SetFocus(GetDlgItem(dialog, kInfoWindow));
   installation_.destination() = destination;
 
   Running = true;
