@@ -52,7 +52,8 @@ void ScaleDialogPictures(HWND dialog, HBITMAP shared) {
     wchar_t name[16];
     bool picture = GetClassNameW(child, name, 16) > 0 && lstrcmpiW(name, L"STATIC") == 0 &&
                    (GetWindowLongW(child, GWL_STYLE) & 0x1F) == SS_BITMAP;
-    auto bitmap = picture ? reinterpret_cast<HBITMAP>(SendMessageW(child, STM_GETIMAGE, IMAGE_BITMAP, 0))
+    auto bitmap = picture ? reinterpret_cast<HBITMAP>(
+                                SendMessageW(child, STM_GETIMAGE, IMAGE_BITMAP, 0))
                           : nullptr;
     BITMAP info{};
     if (bitmap != nullptr && GetObjectW(bitmap, sizeof info, &info) != 0) {

@@ -20,8 +20,8 @@ void HardenLibraryPath() {
   using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
   HMODULE kernel = GetModuleHandleW(L"kernel32");
   if (kernel == nullptr) return;
-  auto setDllDirectory =
-      reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+  void* entry = reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW"));
+  auto setDllDirectory = reinterpret_cast<SetDllDirectoryFn>(entry);
   if (setDllDirectory) setDllDirectory(L"");
 }
 

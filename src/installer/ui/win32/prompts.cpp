@@ -103,7 +103,8 @@ void ChooseVolume(HWND dialog) {
   for (int attempt = 0; attempt < 2; attempt++) {
     wchar_t file[kPathLimit] = {};
     if (attempt == 0)
-      for (size_t i = 0; i < current.size() && i + 1 < kPathLimit; i++) file[i] = wchar_t(current[i]);
+      for (size_t i = 0; i < current.size() && i + 1 < kPathLimit; i++)
+        file[i] = wchar_t(current[i]);
     OPENFILENAMEW request{};
     request.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     request.hwndOwner = dialog;

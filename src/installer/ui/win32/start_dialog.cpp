@@ -265,7 +265,8 @@ bool StartDialog::showEntryStatus(std::u16string_view name, bool skipping) {
 }
 
 void StartDialog::showProgress(u64 done, u64 total) {
-  if (dialog_) SendDlgItemMessageW(dialog_, kProgress, PBM_SETPOS, WPARAM(ProgressPercent(done, total)), 0);
+  if (dialog_)
+    SendDlgItemMessageW(dialog_, kProgress, PBM_SETPOS, WPARAM(ProgressPercent(done, total)), 0);
   pumpOneMessage();
 }
 
