@@ -109,6 +109,22 @@ if command -v xdotool >/dev/null; then
   expect "typed password: exit 0 ($code)" test "$code" -eq 0
   expect "typed password: files decrypted" cmp -s "$work/in/a.txt" "$work/r5/sec/a.txt"
 
+  # The license: declined, nothing is installed and the exit code is 255; accepted, the
+  # Silent=2 installation runs.
+  make lic 'Silent=2\nLicense=Terms of use\n{\n<p>You <b>agree</b>.</p>\n}\nPath=.\\lic\n'
+  for answer in Escape Return; do
+    start lic "$work/r8$answer"
+    if window=$(timeout 60 xdotool search --sync --name '^Terms of use$' | head -1); then
+      xdotool key --window "$window" "$answer" 2>/dev/null
+    fi
+    wait "$pid"
+    codes="${codes:-}$?,"
+  done
+  expect "license declined: exit 255 ($codes)" test "${codes%%,*}" -eq 255
+  expect "license declined: nothing installed" test ! -e "$work/r8Escape/lic"
+  expect "license accepted: exit 0 ($codes)" test "$codes" = "255,0,"
+  expect "license accepted: installed" test -f "$work/r8Return/lic/a.txt"
+
   # A destination that cannot be made: the error line, the summary box, and the dialog
   # stays until it is closed; the exit code is the error's.
   make bad 'Title=Unusable\nPath=.\\x\n'
