@@ -10,7 +10,9 @@
 #include "base/ui_port.h"
 #include "installer/run_install.h"
 #include "installer/script_settings.h"
+#include "locale/message_catalogue.h"
 #include "locale/string_table.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ class WindowlessUi : public UserInterface, public InstallFrontEnd {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  LoadCatalogue(os::ExecutablePath());
   const wchar_t* line = GetCommandLineW();
   std::u16string text = line ? reinterpret_cast<const char16_t*>(line) : u"";
   CommandLineOptions options;
