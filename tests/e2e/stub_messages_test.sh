@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Translations carried in an installer: the template from tovu-pack messages, one text
 # changed, packed with --messages into an installer whose terminal front end then prints the
-# translated text; and the packer's checks of message files.
-#   stub_messages_test.sh PACK STUB
+# translated text; and the packer's checks of message files. Under Wine (the Windows stub
+# shows no progress lines) only that the installer with messages still installs.
+#   stub_messages_test.sh PACK STUB [wine]
 set -u
 pack=$1
 stub=$2
+mode=${3:-native}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -36,6 +38,16 @@ expect "create: exit 0 ($code: $(cat "$work/out"))" test "$code" -eq 0
 expect "list: the archive is found behind the messages" grep -q 'a.txt' "$work/list"
 
 mkdir -p "$work/dest"
+if [ "$mode" = wine ]; then
+  (cd "$work" && WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/wineprefix} \
+    wine ./setup -s "-dZ:$(echo "$work/dest" | tr / '\\')" </dev/null >"$work/run.out" 2>"$work/run.err")
+  code=$?
+  expect "wine install: exit 0 ($code)" test "$code" -eq 0
+  expect "wine install: file extracted" cmp -s "$work/in/a.txt" "$work/dest/a.txt"
+  echo "$passed passed, $failures failed [wine]"
+  [ "$failures" -eq 0 ]
+  exit
+fi
 "$work/setup" "-d$work/dest" </dev/null >"$work/run.out" 2>"$work/run.err"
 code=$?
 expect "install: exit 0 ($code: $(cat "$work/run.err"))" test "$code" -eq 0
