@@ -6,8 +6,10 @@
 
 #include <random>
 
+#include "fs/disk_file.h"
 #include "locale/catalogue_key.h"
 #include "locale/string_table.h"
+#include "platform/process.h"
 #include "unit/fs/scratch_dir.h"
 #include "unit/locale/catalogue_bytes.h"
 
@@ -75,6 +77,29 @@ TEST_F(CatalogueTest, MissingFileLeavesTheCatalogueEmpty) {
   LoadCatalogue(dir_.path(u"absent.exe"));
   EXPECT_FALSE(Catalogue().loaded());
   EXPECT_EQ(LoadText(107), u"Not enough memory");
+}
+
+// A name without a backslash is a file in the executable's folder (here the test program's).
+TEST_F(CatalogueTest, BareNameIsBesideTheExecutable) {
+  std::u16string exe = os::ExecutablePath();
+  size_t slash = exe.rfind(u'\\');
+  ASSERT_NE(slash, std::u16string::npos);
+  const std::u16string name = u"catalogue_bare_name_test.bin";
+  std::u16string full = exe.substr(0, slash + 1) + name;
+  std::string bytes = Wide(Marker() + "\n" + Entry('s', "", "Error", "beside") + "\n");
+  {
+    DiskFile file;
+    file.reportErrors = false;
+    ASSERT_TRUE(file.Create("", full.c_str()));
+    ASSERT_TRUE(file.Write(bytes.data(), u32(bytes.size())));
+    ASSERT_TRUE(file.Close());
+  }
+  LoadCatalogue(name);
+  EXPECT_EQ(translate("Error"), u"beside");
+  DiskFile file;
+  file.reportErrors = false;
+  ASSERT_TRUE(file.Open("", full.c_str()));
+  EXPECT_TRUE(file.Delete());
 }
 
 TEST_F(CatalogueTest, StringEntryReplacesLoadText) {
