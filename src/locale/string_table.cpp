@@ -1,12 +1,12 @@
 #include "locale/string_table.h"
 
-namespace {
-struct Entry {
-  int number;
-  const char16_t* text;
-};
+#include <deque>
+#include <map>
 
-constexpr Entry kEnglish[] = {
+#include "locale/message_catalogue.h"
+
+namespace {
+constexpr StringTableEntry kEnglish[] = {
     {100, u"Select destination folder"},
     {101, u"Processing: %s"},
     {102, u"Skipping: %s"},
@@ -40,13 +40,45 @@ constexpr Entry kEnglish[] = {
     {166, u"Installing to temporary folder"},
     {175, u"Total path and file name length must not exceed %d characters"},
 };
+
+// A text loaded from the string table fills a buffer of this many units.
+constexpr size_t kTextUnits = 512;
+
+// Translated texts live as long as the process: the deque never moves its strings and a
+// string is never changed after it is stored. The map says which one is current for a
+// number; forgetting clears only the map.
+struct TranslatedTexts {
+  std::deque<std::u16string> store;
+  std::map<int, size_t> current;
+};
+TranslatedTexts& Translated() {
+  static TranslatedTexts texts;
+  return texts;
+}
 }  // namespace
 
-std::u16string_view LoadText(int number) {
-  for (const Entry& e : kEnglish)
+std::span<const StringTableEntry> EnglishTexts() { return kEnglish; }
+
+std::u16string_view EnglishText(int number) {
+  for (const StringTableEntry& e : kEnglish)
     if (e.number == number) return e.text;
   return {};
 }
+
+std::u16string_view LoadText(int number) {
+  TranslatedTexts& t = Translated();
+  auto found = t.current.find(number);
+  if (found != t.current.end()) return t.store[found->second];
+  std::u16string_view english = EnglishText(number);
+  // A number without a text stays without one: callers skip empty texts.
+  if (english.empty()) return {};
+  if (english.size() > kTextUnits - 1) english = english.substr(0, kTextUnits - 1);
+  t.store.push_back(Catalogue().Translate(english, kTextUnits, TextKind::kString));
+  t.current[number] = t.store.size() - 1;
+  return t.store.back();
+}
+
+void ForgetTranslatedTexts() { Translated().current.clear(); }
 
 std::u16string FormatText(std::u16string_view text, std::u16string_view arg) {
   std::u16string out;

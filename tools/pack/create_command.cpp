@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "pack/archive_builder.h"
 #include "pack/entry_time.h"
+#include "pack/message_block.h"
 #include "pack/service_blocks.h"
 #include "pack/whole_file.h"
 #include "platform/process.h"
@@ -20,6 +21,8 @@ namespace {
 // that the installer finds).
 constexpr u64 kMaxStubSize = 1 << 20;
 constexpr u64 kMaxScriptSize = 16 << 20;
+// A message file larger than this could not fit the block in UTF-16 anyway.
+constexpr u64 kMaxMessagesFileSize = 4 << 20;
 // Streams are read whole, here and by the installer on systems that keep them in memory.
 constexpr u64 kMaxStreamFileSize = 256 << 20;
 constexpr u64 kMaxDescriptorFileSize = 64 << 10;
@@ -63,7 +66,7 @@ void MakeExecutable(const std::string& path) {
 int RunCreate(int argc, char** argv, int first) {
   BuildOptions options;
   options.filters = AutomaticFilters();
-  std::string output, sfx, stubPath, scriptPath, volumeNames;
+  std::string output, sfx, stubPath, scriptPath, volumeNames, messagesPath;
   std::vector<std::string> paths;
   PasswordChoice passwordChoice;
   bool volumeSizeGiven = false;
@@ -92,6 +95,7 @@ int RunCreate(int argc, char** argv, int first) {
     if (args.option("-o", output, missing) || args.option("--output", output, missing) ||
         args.option("--sfx", sfx, missing) || args.option("--stub", stubPath, missing) ||
         args.option("--script", scriptPath, missing) ||
+        args.option("--messages", messagesPath, missing) ||
         args.option("--volume-names", volumeNames, missing)) {
       if (missing) return UsageError(std::string(arg) + " needs a value");
       continue;
@@ -181,6 +185,8 @@ int RunCreate(int argc, char** argv, int first) {
   if (!volumeNames.empty() && !volumeSizeGiven)
     return UsageError("--volume-names needs --volume-size");
   options.newVolumeNames = volumeNames == "new";
+  if (!messagesPath.empty() && sfx.empty() && stubPath.empty())
+    return UsageError("--messages needs --sfx or --stub: the messages go into the installer");
 
   PackLog log;
   PrintToStderr(log);
@@ -202,6 +208,19 @@ int RunCreate(int argc, char** argv, int first) {
   if (!stubPath.empty() && !ReadWholeFile(stubPath, kMaxStubSize, options.carrier, error)) {
     log.report(exitcode::kOpen, error);
     return log.exitCode();
+  }
+  if (!messagesPath.empty()) {
+    std::vector<u8> messages, block;
+    if (!ReadWholeFile(messagesPath, kMaxMessagesFileSize, messages, error)) {
+      log.report(exitcode::kOpen, error);
+      return log.exitCode();
+    }
+    std::string_view text(reinterpret_cast<const char*>(messages.data()), messages.size());
+    if (!BuildMessageBlock(text, messagesPath, block, log)) return log.exitCode();
+    if (!AppendMessageBlock(options.carrier, block, error)) {
+      log.error(error);
+      return log.exitCode();
+    }
   }
   if (!scriptPath.empty()) {
     std::vector<u8> script;

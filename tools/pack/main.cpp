@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
   if (command == "create") return RunCreate(argc, argv, 2);
   if (command == "list") return RunList(argc, argv, 2);
   if (command == "test") return RunTest(argc, argv, 2);
-  return UsageError("unknown command '" + std::string(command) + "' (create, list or test)");
+  if (command == "messages") return RunMessages(argc, argv, 2);
+  return UsageError("unknown command '" + std::string(command) +
+                    "' (create, list, test or messages)");
 }

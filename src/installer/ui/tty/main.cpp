@@ -4,9 +4,12 @@
 #include "installer/run_install.h"
 #include "installer/ui/tty/tty_ui.h"
 #include "installer/ui/tty/utf8_text.h"
+#include "locale/message_catalogue.h"
 #include "platform/os.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  LoadCatalogue(os::ExecutablePath());
   std::vector<std::u16string> words;
   for (int i = 0; i < argc; i++) words.push_back(FromUtf8(argv[i]));
   CommandLineOptions options;

@@ -60,6 +60,14 @@ bool ReadLine(std::u16string& out, bool hidden) {
   return any;
 }
 
+// Names reach the front end in the core's form; the terminal shows them as Linux paths.
+std::u16string HostForm(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out)
+    if (c == u'\\') c = u'/';
+  return out;
+}
+
 std::string Duration(double seconds) {
   char buf[32];
   long s = long(seconds + 0.5);
@@ -86,7 +94,7 @@ bool TtyUi::cancelled() const { return refused_ || g_interrupted; }
 
 bool TtyUi::showEntryStatus(std::u16string_view name, bool skipping) {
   if (cancelled()) return false;
-  current_ = FormatText(LoadText(skipping ? 102 : 101), name);
+  current_ = FormatText(LoadText(skipping ? 102 : 101), HostForm(name));
   if (!silent_ && !terminal_) printLine(current_, false);
   drawBar();
   return true;
@@ -143,7 +151,7 @@ void TtyUi::logMessage(int messageId, std::u16string_view arg) {
 
 void TtyUi::countError(int messageId, std::u16string_view arg) {
   errors_++;
-  if (messageId != 0) printLine(FormatText(LoadText(messageId), arg), true);
+  if (messageId != 0) printLine(FormatText(LoadText(messageId), HostForm(arg)), true);
 }
 
 void TtyUi::pumpMessages() {
@@ -152,7 +160,7 @@ void TtyUi::pumpMessages() {
 
 bool TtyUi::askPassword(PasswordKind, std::u16string_view name, std::u16string& password) {
   clearBar();
-  std::fprintf(stderr, "Password for %s: ", ToUtf8(name).c_str());
+  std::fprintf(stderr, "Password for %s: ", ToUtf8(HostForm(name)).c_str());
   std::fflush(stderr);
   std::u16string typed;
   if (!ReadLine(typed, true) || typed.empty()) {
@@ -168,7 +176,7 @@ bool TtyUi::askPassword(PasswordKind, std::u16string_view name, std::u16string& 
 bool TtyUi::askNextVolume(std::u16string& volumeName) {
   clearBar();
   std::fprintf(stderr, "Next volume is required to continue extraction:\n[%s] ",
-               ToUtf8(volumeName).c_str());
+               ToUtf8(HostForm(volumeName)).c_str());
   std::fflush(stderr);
   std::u16string typed;
   if (!ReadLine(typed, false)) return false;
@@ -178,7 +186,7 @@ bool TtyUi::askNextVolume(std::u16string& volumeName) {
 
 void TtyUi::announceVolume(char command, std::u16string_view volumeName) {
   if (command == 'T' || silent_) return;
-  printLine(FormatText(LoadText(121), volumeName), false);
+  printLine(FormatText(LoadText(121), HostForm(volumeName)), false);
 }
 
 bool TtyUi::askYes(std::string_view question) {
@@ -191,7 +199,7 @@ bool TtyUi::askYes(std::string_view question) {
 }
 
 bool TtyUi::askRetryWrite(std::u16string_view name) {
-  return askYes(ToUtf8(FormatText(LoadText(116), name)) + "\nRetry?");
+  return askYes(ToUtf8(FormatText(LoadText(116), HostForm(name))) + "\nRetry?");
 }
 
 bool TtyUi::askYesNo(std::u16string_view caption, std::u16string_view question) {
@@ -253,7 +261,7 @@ bool TtyUi::confirmDestination(std::u16string& destination, bool editable) {
 
 void TtyUi::announceInstall(std::u16string_view line) {
   if (silent_) return;
-  printLine(line, false);
+  printLine(HostForm(line), false);
 }
 
 void TtyUi::FinishBeforeExit() { clearBar(); }

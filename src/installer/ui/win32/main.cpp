@@ -10,6 +10,7 @@
 #include "base/ui_port.h"
 #include "installer/command_line.h"
 #include "installer/ui/win32/start_dialog.h"
+#include "locale/message_catalogue.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 
@@ -46,6 +47,7 @@ void HardenLibraryPath() {
   HMODULE richEdit = LoadLibraryW(L"riched20.dll");
   INITCOMMONCONTROLSEX controls{sizeof controls, 0x7FF};
   InitCommonControlsEx(&controls);
+  LoadCatalogue(os::ExecutablePath());
 
   int code;
   {
