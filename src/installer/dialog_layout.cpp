@@ -34,6 +34,18 @@ u32 GrownDialogHeight(u32 clientHeight, u32 windowHeight) {
   return grown + (windowHeight - clientHeight);
 }
 
+ChildPlacement PlaceResizedChild(int left, int top, int right, int bottom, int windowLeft,
+                                 int windowTop, int frameWidth, int frameHeight, int percentX,
+                                 int percentY) {
+  // Signed arithmetic truncating toward zero, the half frame width included.
+  ChildPlacement p;
+  p.x = (left - frameWidth / 2 - windowLeft) * percentX / 100;
+  p.y = (top - windowTop - frameHeight) * percentY / 100;
+  p.width = (right - left + 1) * percentX / 100;
+  p.height = (bottom - top + 1) * percentY / 100;
+  return p;
+}
+
 int ProgressPercent(u64 done, u64 total) {
   if (total == 0) return 0;
   if (done > total) return 100;

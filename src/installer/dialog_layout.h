@@ -20,6 +20,16 @@ int ScaledPictureHeight(int width, int sourceWidth, int sourceHeight, int limit)
 // window height unchanged for an empty client area.
 u32 GrownDialogHeight(u32 clientHeight, u32 windowHeight);
 
+// Where a dialog's child goes when the catalogue resizes the dialog by `percentX` and
+// `percentY`: from its screen rectangle, the dialog window's top-left corner and the
+// frame widths W and H (window minus client size plus 1, H less the dialog frame).
+struct ChildPlacement {
+  int x, y, width, height;
+};
+ChildPlacement PlaceResizedChild(int left, int top, int right, int bottom, int windowLeft,
+                                 int windowTop, int frameWidth, int frameHeight, int percentX,
+                                 int percentY);
+
 // done × 100 / total without overflow; 100 when done exceeds total, 0 when total is 0.
 int ProgressPercent(u64 done, u64 total);
 

@@ -45,6 +45,25 @@ TEST(DialogLayout, DialogGrowsBy110Over78) {
   for (const Case& c : cases) EXPECT_EQ(GrownDialogHeight(c.client, c.window), c.grown);
 }
 
+TEST(DialogLayout, ResizedChildrenWidenWithTheDialog) {
+  // A window at 100,50 with frame widths W = 7 and H = 30; a child at 110,90 of 40 x 20.
+  ChildPlacement same = PlaceResizedChild(110, 90, 150, 110, 100, 50, 7, 30, 100, 100);
+  EXPECT_EQ(same.x, 7);  // 110 - 3 - 100
+  EXPECT_EQ(same.y, 10);
+  EXPECT_EQ(same.width, 41);
+  EXPECT_EQ(same.height, 21);
+  // 150 % wide, heights kept.
+  ChildPlacement wide = PlaceResizedChild(110, 90, 150, 110, 100, 50, 7, 30, 150, 100);
+  EXPECT_EQ(wide.x, 10);  // 7 × 150 / 100, truncated
+  EXPECT_EQ(wide.y, 10);
+  EXPECT_EQ(wide.width, 61);
+  EXPECT_EQ(wide.height, 21);
+  // Left of the frame: truncation toward zero.
+  ChildPlacement left = PlaceResizedChild(100, 50, 110, 60, 100, 50, 7, 30, 150, 150);
+  EXPECT_EQ(left.x, -4);  // -3 × 150 / 100 = -4.5
+  EXPECT_EQ(left.y, -45);
+}
+
 TEST(DialogLayout, ProgressNeverOverflows) {
   constexpr u64 kGiB = u64(1) << 30;
   struct Case {

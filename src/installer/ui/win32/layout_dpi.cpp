@@ -1,6 +1,9 @@
 #include "installer/ui/win32/layout_dpi.h"
 
+#include <string>
+
 #include "installer/dialog_layout.h"
+#include "locale/message_catalogue.h"
 
 namespace {
 
@@ -16,6 +19,20 @@ int ScreenDpi(int& cached, int index) {
 }
 
 int g_dpiX = 0, g_dpiY = 0;
+
+constexpr int kTextLimit = 1024;
+
+// A window's text through the catalogue, with the dialog's name as context.
+void TranslateWindowText(HWND window, std::u16string_view dialogName) {
+  wchar_t text[kTextLimit];
+  int n = GetWindowTextW(window, text, kTextLimit);
+  if (n <= 0) return;
+  std::u16string_view source(reinterpret_cast<const char16_t*>(text), size_t(n));
+  std::u16string translated =
+      Catalogue().Translate(source, kTextLimit, TextKind::kDialog, dialogName);
+  if (translated != source)
+    SetWindowTextW(window, reinterpret_cast<const wchar_t*>(translated.c_str()));
+}
 
 }  // namespace
 
@@ -68,8 +85,43 @@ void ScaleDialogPictures(HWND dialog, HBITMAP shared) {
   }
 }
 
-void LocalizeDialog(HWND, const wchar_t*) {}
-void ApplyReadingOrder(HWND) {}
+void LocalizeDialog(HWND dialog, const wchar_t* resourceName) {
+  const MessageCatalogue& catalogue = Catalogue();
+  if (!catalogue.loaded()) return;
+  std::u16string_view name = reinterpret_cast<const char16_t*>(resourceName);
+  DialogSize size = catalogue.DialogScale(name);
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  int frameWidth = (window.right - window.left) - client.right + 1;
+  int frameHeight = (window.bottom - window.top) - client.bottom + 1;
+  if (size.changed)
+    SetWindowPos(dialog, nullptr, 0, 0, client.right * size.x / 100 + frameWidth,
+                 client.bottom * size.y / 100 + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+  TranslateWindowText(dialog, name);
+  frameHeight -= GetSystemMetrics(SM_CYDLGFRAME);
+  HWND first = GetWindow(dialog, GW_CHILD);
+  HWND child = first;
+  for (int visited = 0; child != nullptr && visited < 512; visited++) {
+    TranslateWindowText(child, name);
+    RECT r{};
+    if (size.changed && GetWindowRect(child, &r)) {
+      ChildPlacement p = PlaceResizedChild(r.left, r.top, r.right, r.bottom, window.left,
+                                           window.top, frameWidth, frameHeight, size.x, size.y);
+      SetWindowPos(child, nullptr, p.x, p.y, p.width, p.height,
+                   SWP_NOZORDER | SWP_NOOWNERZORDER);
+    }
+    child = GetWindow(child, GW_HWNDNEXT);
+    if (child == first) break;
+  }
+}
+
+void ApplyReadingOrder(HWND dialog) {
+  if (!Catalogue().rtl) return;
+  LONG style = GetWindowLongW(dialog, GWL_EXSTYLE);
+  SetWindowLongW(dialog, GWL_EXSTYLE, style | WS_EX_LAYOUTRTL);
+}
 
 void DialogHook(HWND dialog, UINT message, const wchar_t* resourceName) {
   if (message == WM_SETFONT) ApplyReadingOrder(dialog);
