@@ -31,6 +31,38 @@ class UserInterface {
   virtual void FinishBeforeExit();
 };
 
+// Passes every call on to another interface; a base for front ends that change a few of
+// them for a while (quiet, counting) and leave the rest to the one in place.
+class ForwardingUi : public UserInterface {
+ public:
+  explicit ForwardingUi(UserInterface& outer) : outer_(outer) {}
+  bool showEntryStatus(std::u16string_view name, bool skipping) override {
+    return outer_.showEntryStatus(name, skipping);
+  }
+  void showProgress(u64 done, u64 total) override { outer_.showProgress(done, total); }
+  void logMessage(int id, std::u16string_view arg) override { outer_.logMessage(id, arg); }
+  void countError(int id, std::u16string_view arg) override { outer_.countError(id, arg); }
+  void pumpMessages() override { outer_.pumpMessages(); }
+  char askReplace(std::u16string_view path, u64 size, u32 time, bool creating) override {
+    return outer_.askReplace(path, size, time, creating);
+  }
+  bool askPassword(PasswordKind kind, std::u16string_view name, std::u16string& pw) override {
+    return outer_.askPassword(kind, name, pw);
+  }
+  bool askNextVolume(std::u16string& name) override { return outer_.askNextVolume(name); }
+  void announceVolume(char command, std::u16string_view name) override {
+    outer_.announceVolume(command, name);
+  }
+  bool askRetryWrite(std::u16string_view name) override { return outer_.askRetryWrite(name); }
+  bool askYesNo(std::u16string_view caption, std::u16string_view question) override {
+    return outer_.askYesNo(caption, question);
+  }
+  void FinishBeforeExit() override { outer_.FinishBeforeExit(); }
+
+ protected:
+  UserInterface& outer_;
+};
+
 UserInterface& Ui();
 // nullptr restores the silent default. The port does not own the object.
 void SetUserInterface(UserInterface* ui);

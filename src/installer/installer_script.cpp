@@ -9,18 +9,11 @@ namespace {
 
 // Reading the script reports nothing: the extraction reads the same archive right after and
 // reports what is wrong with it once. Questions (the header password) still reach the user.
-class QuietUi : public UserInterface {
+class QuietUi : public ForwardingUi {
  public:
-  explicit QuietUi(UserInterface& outer) : outer_(outer) {}
+  using ForwardingUi::ForwardingUi;
   void logMessage(int, std::u16string_view) override {}
   void countError(int, std::u16string_view) override {}
-  bool askPassword(PasswordKind kind, std::u16string_view name, std::u16string& password) override {
-    return outer_.askPassword(kind, name, password);
-  }
-  void pumpMessages() override { outer_.pumpMessages(); }
-
- private:
-  UserInterface& outer_;
 };
 
 }  // namespace

@@ -100,13 +100,9 @@ void Extract(const std::u16string& exe, ExtractOptions& options) {
 }
 
 // Counts the errors shown to the user, as the start dialog's log does.
-class CountingUi : public UserInterface {
+class CountingUi : public ForwardingUi {
  public:
-  explicit CountingUi(UserInterface& outer) : outer_(outer) {}
-  bool showEntryStatus(std::u16string_view name, bool skipping) override {
-    return outer_.showEntryStatus(name, skipping);
-  }
-  void showProgress(u64 done, u64 total) override { outer_.showProgress(done, total); }
+  using ForwardingUi::ForwardingUi;
   void logMessage(int id, std::u16string_view arg) override {
     if (!LoadText(id).empty()) shown++;
     outer_.logMessage(id, arg);
@@ -115,27 +111,8 @@ class CountingUi : public UserInterface {
     shown++;
     outer_.countError(id, arg);
   }
-  void pumpMessages() override { outer_.pumpMessages(); }
-  char askReplace(std::u16string_view path, u64 size, u32 time, bool creating) override {
-    return outer_.askReplace(path, size, time, creating);
-  }
-  bool askPassword(PasswordKind kind, std::u16string_view name, std::u16string& pw) override {
-    return outer_.askPassword(kind, name, pw);
-  }
-  bool askNextVolume(std::u16string& name) override { return outer_.askNextVolume(name); }
-  void announceVolume(char command, std::u16string_view name) override {
-    outer_.announceVolume(command, name);
-  }
-  bool askRetryWrite(std::u16string_view name) override { return outer_.askRetryWrite(name); }
-  bool askYesNo(std::u16string_view caption, std::u16string_view question) override {
-    return outer_.askYesNo(caption, question);
-  }
-  void FinishBeforeExit() override { outer_.FinishBeforeExit(); }
 
   int shown = 0;
-
- private:
-  UserInterface& outer_;
 };
 
 }  // namespace
