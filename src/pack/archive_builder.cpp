@@ -45,7 +45,8 @@ struct ArchiveBuilder::Run {
   StreamEncryptor dataEncryptor;
   u8 dataSalt[kSaltSize] = {};
   std::vector<FileBlock> blocks;  // one per entry, all but sizes and checksums
-  std::vector<size_t> extraEntry;  // the entry index of each extra
+  std::vector<size_t> extraEntry;       // the entry index of each extra
+  std::vector<FileBlock> extraBlocks;   // its service block, checked before writing begins
   bool coderUsed = false;
   bool anyFile = false;
   u64 done = 0, total = 0;
@@ -132,6 +133,7 @@ bool ArchiveBuilder::writeServiceBlock(Run& run, FileBlock& block, std::vector<u
 
 bool ArchiveBuilder::placeExtras(Run& run) {
   run.extraEntry.clear();
+  run.extraBlocks.clear();
   for (const EntryExtra& extra : options_.extras) {
     std::string name = extra.entry;
     std::replace(name.begin(), name.end(), '/', '\\');
@@ -156,6 +158,7 @@ bool ArchiveBuilder::placeExtras(Run& run) {
       return false;
     }
     run.extraEntry.push_back(size_t(it - entries_.begin()));
+    run.extraBlocks.push_back(std::move(block));
   }
   return true;
 }
@@ -163,14 +166,10 @@ bool ArchiveBuilder::placeExtras(Run& run) {
 bool ArchiveBuilder::writeExtras(Run& run, size_t index) {
   for (size_t i = 0; i < options_.extras.size(); i++) {
     if (run.extraEntry[i] != index) continue;
-    const EntryExtra& extra = options_.extras[i];
-    FileBlock block;
-    bool made = extra.kind == EntryExtra::Kind::kStream
-                    ? MakeStreamBlock(extra.streamName, extra.data, block)
-                    : MakeSecurityBlock(extra.data, block);
-    std::vector<u8> bytes = extra.data;
+    std::vector<u8> bytes = options_.extras[i].data;
     // A stream is file content: with a password it is as secret as the file's data.
-    if (!made || !writeServiceBlock(run, block, bytes, !options_.password.empty(), true)) return false;
+    if (!writeServiceBlock(run, run.extraBlocks[i], bytes, !options_.password.empty(), true))
+      return false;
   }
   return true;
 }

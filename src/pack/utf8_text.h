@@ -7,5 +7,8 @@
 
 #include "base/types.h"
 
+// The code point at p[i] (strictly); moves `i` past it. False for a malformed sequence.
+[[nodiscard]] bool NextUtf8CodePoint(const u8* p, size_t size, size_t& i, u32& cp);
+
 [[nodiscard]] bool DecodeUtf8Strict(std::string_view text, std::u16string& out);
 std::string ToUtf8(std::u16string_view text);

@@ -6,8 +6,14 @@
 
 class MemoryChannel : public UnpackChannel {
  public:
-  explicit MemoryChannel(std::vector<u8> packed, int maxRead = 1 << 30)
+  explicit MemoryChannel(std::vector<u8> packed = {}, int maxRead = 1 << 30)
       : packed_(std::move(packed)), maxRead_(maxRead) {}
+  // New input for the next file of a decoder that keeps its state; the output starts empty.
+  void load(std::vector<u8> packed) {
+    packed_ = std::move(packed);
+    pos_ = 0;
+    output.clear();
+  }
   int readPacked(u8* buffer, int count) override {
     size_t n = packed_.size() - pos_;
     if (size_t(count) < n) n = size_t(count);

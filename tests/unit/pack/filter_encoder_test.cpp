@@ -13,32 +13,11 @@
 #include "base/byte_order.h"
 #include "pack/filter_encoder.h"
 #include "unpack/standard_filters.h"
+#include "support/memory_channel.h"
 #include "unpack/unpacker.h"
 
 namespace {
 
-class Channel : public UnpackChannel {
- public:
-  void Load(const std::vector<u8>& packed) {
-    packed_ = packed;
-    pos_ = 0;
-    output.clear();
-  }
-  int readPacked(u8* buffer, int count) override {
-    size_t n = std::min(packed_.size() - pos_, size_t(count));
-    std::memcpy(buffer, packed_.data() + pos_, n);
-    pos_ += n;
-    return int(n);
-  }
-  void writeUnpacked(const u8* buffer, size_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-  std::vector<u8> output;
-
- private:
-  std::vector<u8> packed_;
-  size_t pos_ = 0;
-};
 
 struct RoundTrip {
   RoundTrip(const char* filters, int level = 1) : lz(level), enc(lz, Options(filters)) {
@@ -54,14 +33,14 @@ struct RoundTrip {
     packed.clear();
     enc.beginFile(solid);
     enc.compress(data.data(), data.size(), packed);
-    channel.Load(packed);
+    channel.load(packed);
     unpacker.OutputLimit = i64(data.size());
     unpacker.Decompress(29, solid);
     return channel.output;
   }
   LzEncoder lz;
   FilterLzEncoder enc;
-  Channel channel;
+  MemoryChannel channel;
   Unpacker unpacker{channel};
   std::vector<u8> packed;
 };

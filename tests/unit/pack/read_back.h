@@ -16,6 +16,7 @@
 #include "crypt/crc32.h"
 #include "crypt/derive_key.h"
 #include "pack/archive_locator.h"
+#include "support/memory_channel.h"
 #include "unpack/unpacker.h"
 
 namespace readback {
@@ -57,28 +58,6 @@ struct Archive {
   u16 commentFlags = 0;
 };
 
-class SwapChannel : public UnpackChannel {
- public:
-  void set(std::vector<u8> packed) {
-    packed_ = std::move(packed);
-    pos_ = 0;
-    output.clear();
-  }
-  int readPacked(u8* buffer, int count) override {
-    size_t n = std::min(packed_.size() - pos_, size_t(count));
-    if (n) std::memcpy(buffer, packed_.data() + pos_, n);
-    pos_ += n;
-    return int(n);
-  }
-  void writeUnpacked(const u8* buffer, size_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-  std::vector<u8> output;
-
- private:
-  std::vector<u8> packed_;
-  size_t pos_ = 0;
-};
 
 class AesHeaders : public HeaderDecryptor {
  public:
@@ -88,7 +67,7 @@ class AesHeaders : public HeaderDecryptor {
 
 inline std::vector<u8> Decode(const Entry& e, std::vector<u8> packed, const u8* salt,
                               std::u16string_view password, Unpacker& unpacker,
-                              SwapChannel& channel) {
+                              MemoryChannel& channel) {
   if (e.flags & fileflag::kEncrypted) {
     AesDecryptor aes;
     if (!DeriveKey(aes, password, salt, false, e.unpackVersion >= 36)) return {};
@@ -98,7 +77,7 @@ inline std::vector<u8> Decode(const Entry& e, std::vector<u8> packed, const u8* 
     if (packed.size() > e.unpackedSize) packed.resize(size_t(e.unpackedSize));
     return packed;
   }
-  channel.set(std::move(packed));
+  channel.load(std::move(packed));
   unpacker.OutputLimit = i64(e.unpackedSize);
   unpacker.Decompress(e.unpackVersion, (e.flags & fileflag::kSolid) != 0);
   return std::move(channel.output);
@@ -108,7 +87,7 @@ inline std::vector<u8> Decode(const Entry& e, std::vector<u8> packed, const u8* 
 inline Archive Read(const std::vector<std::vector<u8>>& volumes,
                     std::u16string_view password = {}) {
   Archive a;
-  SwapChannel channel;
+  MemoryChannel channel;
   auto unpacker = std::make_unique<Unpacker>(channel);
   unpacker->AttachWindow();
   std::vector<u8> pending;  // packed data of a split entry so far
@@ -161,7 +140,7 @@ inline Archive Read(const std::vector<std::vector<u8>>& volumes,
             c.method = f.method;
             c.unpackVersion = f.unpackVersion;
             c.unpackedSize = f.fullUnpackedSize;
-            SwapChannel own;
+            MemoryChannel own;
             auto commentUnpacker = std::make_unique<Unpacker>(own);
             commentUnpacker->AttachWindow();
             a.hasComment = true;
